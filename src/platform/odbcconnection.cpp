@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -72,7 +73,7 @@ TDbType ColumnKind(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
     case SQL_DOUBLE: return TDbType::Double;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
-      if (size > 18 || scale > 4) return TDbType::Double;
+      if (size > 19 || scale > 4) return TDbType::Double;
       if (scale > 0) return TDbType::Currency;
       return size <= 9 ? TDbType::Int32 : TDbType::Int64;
     case SQL_TYPE_DATE:
@@ -273,9 +274,13 @@ class TOdbcStatement : public TDbStatement {
     }
     std::optional<WideString> text = ReadText(column);
     if (!text) return result.AppendNull(c);
-    if (kind == TDbType::Currency)
-      if (const auto scaled = ScaledDecimal(*text)) return result.AppendInt(c, kind, *scaled);
-    result.AppendText(c, std::move(*text));
+    if (kind != TDbType::Currency) return result.AppendText(c, std::move(*text));
+    if (const auto scaled = ScaledDecimal(*text)) return result.AppendInt(c, kind, *scaled);
+    // Beyond the currency range: the nearest double.
+    const std::string digits = WideToUtf8(*text);
+    double value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    result.AppendReal(c, TDbType::Double, value);
   }
 
   // Long texts arrive in pieces; each call returns the next one.
