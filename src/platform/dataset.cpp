@@ -1,8 +1,6 @@
 #include "platform/dataset.h"
 
 #include <atomic>
-#include <bit>
-#include <cmath>
 
 namespace rz {
 
@@ -14,40 +12,6 @@ uint64_t NextGeneration() {
 }
 
 const std::vector<size_t> kNoRows;
-
-void AppendBits(WideString& key, char16_t tag, uint64_t bits) {
-  key += tag;
-  for (int i = 0; i < 4; ++i) key += static_cast<char16_t>(bits >> (16 * i));
-}
-
-// Appends a value to a master/detail key so that equal values give equal
-// keys: numbers of every kind by their numeric value, dates apart from
-// numbers, texts as they are. False for NULL, which equals nothing.
-bool AppendKeyPart(WideString& key, const TDbValue& v) {
-  auto number = [&](double d) {
-    if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-      AppendBits(key, u'i', static_cast<uint64_t>(static_cast<int64_t>(d)));
-    else
-      AppendBits(key, u'd', std::bit_cast<uint64_t>(d));
-  };
-  switch (v.Type) {
-    case TDbType::Null: return false;
-    case TDbType::Int32:
-    case TDbType::Int64:
-    case TDbType::Boolean: AppendBits(key, u'i', static_cast<uint64_t>(v.Int)); break;
-    case TDbType::Currency:
-      if (v.Int % 10000 == 0) AppendBits(key, u'i', static_cast<uint64_t>(v.Int / 10000));
-      else number(static_cast<double>(v.Int) / 10000.0);
-      break;
-    case TDbType::Double: number(v.Real); break;
-    case TDbType::DateTime: AppendBits(key, u't', std::bit_cast<uint64_t>(v.Real)); break;
-    case TDbType::Text:
-      AppendBits(key, u's', v.Text.size());
-      key += v.Text;
-      break;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -150,7 +114,7 @@ void TDbQuery::BuildDetailIndex() const {
   for (size_t row = 0; row < FResult.RowCount(); ++row) {
     key.clear();
     bool valid = true;
-    for (const size_t col : columns) valid = valid && AppendKeyPart(key, FResult.Value(row, col));
+    for (const size_t col : columns) valid = valid && AppendDbValueKey(key, FResult.Value(row, col));
     if (valid) FDetailIndex[key].push_back(row);
   }
   FIndexBuilt = true;
@@ -163,7 +127,7 @@ WideString TDbQuery::MasterKey() const {
   for (const WideString& field : FMasterFields) {
     const int col = FMaster->FieldIndex(field);
     if (col < 0) throw EDatabaseError(u"Field '" + field + u"' not found");
-    if (!AppendKeyPart(key, FMaster->FieldValueAt(static_cast<size_t>(col)))) return {};
+    if (!AppendDbValueKey(key, FMaster->FieldValueAt(static_cast<size_t>(col)))) return {};
   }
   return key;
 }
