@@ -1,0 +1,93 @@
+#include "model/xlspagesetup.h"
+
+#include <cmath>
+
+namespace rz {
+
+namespace {
+
+constexpr int MaxRow = 1048575;
+constexpr int MaxCol = 16383;
+
+// A whole number from lo to hi, or -1.
+int WholeInRange(double v, int lo, int hi) {
+  if (!std::isfinite(v) || v != std::floor(v) || v < lo || v > hi) return -1;
+  return static_cast<int>(v);
+}
+
+bool IsTitleSpan(int From, int To, int Limit) {
+  return (From == 0 && To == 0) || (From >= 1 && From <= To && To <= Limit);
+}
+
+}  // namespace
+
+void TXLSPageSetup::SetOrientation(int Value) {
+  if (Value == 1 || Value == 2) FOrientation = Value == 1 ? 1 : 0;
+}
+
+void TXLSPageSetup::SetOrder(int Value) {
+  if (Value == 0 || Value == 1) FOrder = static_cast<uint8_t>(Value);
+}
+
+void TXLSPageSetup::SetPaperSize(int Value) {
+  if (Value == PaperDefault) Value = 0;
+  if (Value >= 0 && Value <= 0xFFFF) FPaperSize = static_cast<uint16_t>(Value);
+}
+
+void TXLSPageSetup::SetMargin(double& Field, double Value) {
+  if (std::isfinite(Value) && Value >= 0) Field = Value;
+}
+
+void TXLSPageSetup::SetZoomPercent(double Value) {
+  const int zoom = WholeInRange(Value, MinZoom, MaxZoom);
+  if (zoom < 0) return;
+  FZoom = static_cast<uint16_t>(zoom);
+  FIsFitToPages = false;
+}
+
+void TXLSPageSetup::SetFitCount(uint16_t& Field, double Value) {
+  const int count = WholeInRange(Value, 0, MaxFitToPages);
+  if (count < 0) return;
+  Field = static_cast<uint16_t>(count);
+  FIsFitToPages = true;
+}
+
+void TXLSPageSetup::SetFitEnabled(uint16_t& Field, bool Value) {
+  if (!Value) Field = 0;
+  FIsFitToPages = Value;
+}
+
+void TXLSPageSetup::SetPrintArea(int FirstRow, int FirstCol, int LastRow, int LastCol) {
+  if (FirstRow < 0 || FirstCol < 0 || LastRow < FirstRow || LastCol < FirstCol || LastRow > MaxRow ||
+      LastCol > MaxCol)
+    return;
+  FPrintAreaRowMin = FirstRow;
+  FPrintAreaColMin = FirstCol;
+  FPrintAreaRowMax = LastRow;
+  FPrintAreaColMax = LastCol;
+  TakeExternID();
+}
+
+void TXLSPageSetup::ClearPrintArea() {
+  FPrintAreaRowMin = FPrintAreaRowMax = FPrintAreaColMin = FPrintAreaColMax = -1;
+}
+
+void TXLSPageSetup::SetPrintTitleRows(int From, int To) {
+  if (!IsTitleSpan(From, To, MaxRow + 1)) return;
+  FPrintTitleRowFrom = From;
+  FPrintTitleRowTo = To;
+  TakeExternID();
+}
+
+void TXLSPageSetup::SetPrintTitleColumns(int From, int To) {
+  if (!IsTitleSpan(From, To, MaxCol + 1)) return;
+  FPrintTitleColumnFrom = From;
+  FPrintTitleColumnTo = To;
+  TakeExternID();
+}
+
+void TXLSPageSetup::TakeExternID() {
+  if (FExternID < 1 && FWorkSheet) FExternID = FWorkSheet->GetOwnExternID();
+}
+
+}  // namespace rz
