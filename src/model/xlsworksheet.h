@@ -42,9 +42,6 @@ struct TXLSArea {
 
 class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
  public:
-  static constexpr int MaxRow = 1048575;
-  static constexpr int MaxCol = 16383;
-
   IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID);
   ~IXLSWorksheet() override;
   IXLSWorksheet(const IXLSWorksheet&) = delete;
