@@ -119,6 +119,8 @@ TXLSOutline& IXLSWorksheet::GetOutline() {
   return *FOutline;
 }
 
+IXLSNames IXLSWorksheet::GetNames() const { return MakeXLS<TXLSNames>(FWorkBook, FSheetID); }
+
 TXLSPanes& IXLSWorksheet::GetPanes() {
   if (!FPanes) FPanes = std::make_unique<TXLSPanes>(*this);
   return *FPanes;

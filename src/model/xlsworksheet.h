@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/xlsnames.h"
 #include "model/xlspagebreaks.h"
 #include "model/xlspagesetup.h"
 #include "model/xlspanes.h"
@@ -116,6 +117,8 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   int GetOwnExternID() override;
 
   TXLSOutline& GetOutline();
+  // A new counted view of the sheet's own defined names.
+  IXLSNames GetNames() const;
 
   // Panes, made on first use.
   TXLSPanes& GetPanes();
