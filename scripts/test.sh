@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 jobs=$(nproc)
 
+# The report-bank tests run against a real PostgreSQL server through psqlODBC:
+# a throw-away one on a Unix socket, for the time of the suite.
+pg_dir=$(mktemp -d "${TMPDIR:-/tmp}/rz-pg.XXXXXX")
+eval "$(bash scripts/pg-test-server.sh start "$pg_dir")"
+trap 'bash scripts/pg-test-server.sh stop "$pg_dir"' EXIT
+
 run_suite() {  # build-dir, extra cmake arguments...
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"

@@ -92,6 +92,16 @@ void TXLSPanes::SetSplitPosition(double Row, double Col) {
   }
 }
 
+void TXLSPanes::SetFrozenAt(int Row, int Col) {
+  Row = std::max(Row, 0);
+  Col = std::max(Col, 0);
+  if (Row == 0 && Col == 0) return;
+  FSplit = true;
+  FFrozen = true;
+  FSplitRow = Row;
+  FSplitColumn = Col;
+}
+
 void TXLSPanes::SetRowTop(int Value) {
   if (Value >= 0 && Value <= MaxRowTop) FRowTop = Value;
 }

@@ -43,6 +43,10 @@ class TXLSPanes {
   void SetRowTop(int Value);   // stored when 0..MaxRowTop
   void SetColLeft(int Value);  // stored when 0..MaxColLeft
 
+  // Frozen at Row rows and Col columns (readers and FreezePanes_); negative
+  // values count as 0, and 0, 0 leaves the panes unsplit.
+  void SetFrozenAt(int Row, int Col);
+
   int GetActivePane() const { return FSplit ? FActivePane : 3; }
   void SetActivePane(int Value);  // stored when 0..3
 

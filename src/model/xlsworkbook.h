@@ -1,0 +1,141 @@
+// TXLSWorkbook: the root of the workbook model. It owns the sheets and the
+// workbook-wide tables, opens files through the format loader and saves by
+// file-format code; IXLSWorkBook is a counted reference to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model/xlsnames.h"
+#include "model/xlsobject.h"
+#include "model/xlsprotect.h"
+#include "model/xlsworksheets.h"
+#include "platform/sysutils.h"
+
+namespace rz {
+
+// File-format codes of the save operations and of a loaded file.
+enum TXLSFileFormat : int {
+  xlBiff5Format = 1,
+  xlBiff8Format = 2,
+  xlHtmlFormat = 3,
+  xlRtfFormat = 4,
+  xlCsvFormat = 5,
+  xlTabTextFormat = 6,
+  xlUnicodeCsvFormat = 7,
+  xlUnicodeTextFormat = 8,
+  xlOpenXmlFormat = 9,
+};
+
+// Save results besides 1 (success) and the writers' own failure codes.
+constexpr int xlSaveNoTarget = -1;            // blank file name and no stream, or nothing to save
+constexpr int xlSaveCreateFileFailed = -2;    // the file could not be created
+constexpr int xlSaveCreateStreamFailed = -3;  // the in-memory document could not be created
+constexpr int xlSaveNoFileName = -4;          // Save without a known name or savable format
+constexpr int xlSaveUnknownFormat = -5;       // a file-format code outside 1..9
+
+// Open results besides 1 and the decryption failures -1001..-1005.
+constexpr int xlOpenCannotOpen = -1;
+constexpr int xlOpenUnknownFormat = -3000;
+constexpr int xlOpenHtmlContent = -3001;
+constexpr int xlOpenXmlContent = -3002;
+
+class TXLSWorkbook : public TXLSObject {
+ public:
+  TXLSWorkbook();
+  ~TXLSWorkbook() override;
+
+  virtual int Close() { return 1; }
+  virtual int SetTempDir(const WideString&) { return -1; }
+  virtual int SetCodePage(uint16_t ACodePage);
+  uint16_t GetCodePage() const { return FCodePage; }
+
+  IXLSWorkSheets& GetWorkSheets() const { return *FWorksheets; }
+  IXLSWorkSheets& GetSheets() const { return *FWorksheets; }
+  IXLSWorksheet* GetActiveSheet() const { return FWorksheets->GetActiveSheet(); }
+  int GetNewSheetID() { return FWorksheets->NewSheetID(); }
+  const WideString& GetSheetNameStem() const { return FSheetName; }
+  int GetFirstSheet() const { return FFirstSheet; }
+  void SetFirstSheet(int Value) { FFirstSheet = Value; }
+
+  // Defined names: the workbook list with the sheets' lists as children,
+  // and a new counted view of the workbook list.
+  TXLSCustomNames& GetCustomNames() const { return *FNames; }
+  IXLSNames GetNames();
+
+  // Workbook structure protection.
+  bool GetIsProtected() const { return FProtect->GetProtected(); }
+  void Protect(const WideString& Password = WideString()) { FProtect->Protect(Password); }
+  bool UnProtect(const WideString& Password = WideString()) { return FProtect->UnProtect(Password); }
+  TXLSProtect& GetProtect() { return *FProtect; }
+
+  // Saving: 1 or a negative code. SaveAs never destroys an existing target
+  // before the new file is complete.
+  int SaveAs(const WideString& FileName) { return SaveAs(FileName, FDefaultFileFormat); }
+  int SaveAs(const WideString& FileName, int FileFormat);
+  // Saves again under the last name in the last format (1, 2, 3 or 9 only).
+  int Save();
+  int SaveAsHTML(const WideString& FileName);
+  int SaveAsRTF(const WideString& FileName);
+
+  // Opening: 1 or the loader's negative code. A failed open leaves the
+  // workbook empty.
+  int Open(const WideString& FileName, const WideString& APassword = WideString());
+
+  const WideString& GetFileName() const { return FFileName; }
+  int GetFileFormat() const { return FFileFormat; }
+  void SetFileFormat(int Value) { FFileFormat = Value; }
+  int GetOriginalFileFormat() const { return FOriginalFileFormat; }
+  int GetDefaultFileFormat() const { return FDefaultFileFormat; }
+
+  int GetReferenceStyle() const { return FReferenceStyle; }
+  void SetReferenceStyle(int Value) { FReferenceStyle = Value != 0 ? 1 : 0; }
+  bool GetDate1904() const { return F1904; }
+  void SetDate1904(bool Value) { F1904 = Value; }
+  bool GetDisableGraphics() const { return FDisableGraphics; }
+  void SetDisableGraphics(bool Value) { FDisableGraphics = Value; }
+  const WideString& GetVBAObjectName() const { return FVBAObjectName; }
+  void SetVBAObjectName(const WideString& Value) { FVBAObjectName = Value; }
+
+  // The change counter handed to every evaluation; never 0.
+  uint32_t GetChangeID() const { return FChangeID; }
+  void IncChangeID() { FChangeID = NextChangeID(FChangeID); }
+  static uint32_t NextChangeID(uint32_t ID) { return ID == UINT32_MAX ? 1 : ID + 1; }
+
+  // Empties the workbook before a load.
+  void _Clear();
+
+  // Callbacks of the formula engine's sheet look-ups. Names compare
+  // ignoring letter case.
+  int GetSheetIDByName(const WideString& Name, int& ID) const;
+  int GetSheetIndexByID(int ID, int& Index) const;
+  int GetSheetNameByIndex(int Index, WideString& Name) const;
+  int GetExcel5BookExternID() const { return FWorksheets->Count() + 1; }
+  // The external-sheet entry of the sheet at a 1-based position to itself;
+  // -1 when there is none.
+  int GetSheetExternID(int SheetIndex);
+
+ private:
+  friend int LoadWorkbookFile(TXLSWorkbook&, const WideString&, const WideString&);
+
+  bool FFileClosed = true;
+  WideString FSheetName = u"Sheet";
+  uint16_t FCodePage = 1252;
+  std::unique_ptr<TXLSProtect> FProtect;
+  bool F1904 = false;
+  WideString FFileName;
+  int FFirstSheet = 0;
+  std::unique_ptr<IXLSWorkSheets> FWorksheets;
+  int FDefaultFileFormat = xlBiff8Format;
+  int FFileFormat = xlBiff8Format;
+  uint32_t FChangeID = 1;
+  int FReferenceStyle = 1;
+  WideString FVBAObjectName;
+  int FOriginalFileFormat = 0;
+  std::unique_ptr<TXLSCustomNames> FNames;
+  bool FDisableGraphics = false;
+};
+
+using IXLSWorkBook = TXLSRef<TXLSWorkbook>;
+
+}  // namespace rz

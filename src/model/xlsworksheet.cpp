@@ -1,0 +1,138 @@
+#include "model/xlsworksheet.h"
+
+#include <cmath>
+
+#include "model/xlsaddress.h"
+#include "model/xlsworkbook.h"
+#include "model/xlsworksheets.h"
+
+namespace rz {
+
+void TXLSOutline::SetSummaryColumn(int Value) {
+  if (Value == 0 || Value == 1) FSummaryColumn = static_cast<uint8_t>(Value);
+}
+
+void TXLSOutline::SetSummaryRow(int Value) {
+  if (Value == 0 || Value == 1) FSummaryRow = static_cast<uint8_t>(Value);
+}
+
+IXLSWorksheet::IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID)
+    : FWorkBook(Workbook), FSheetID(ASheetID), FIPageSetup(MakeXLS<TXLSPageSetup>(this)) {}
+
+// A page setup still held elsewhere must not reach the sheet any more.
+IXLSWorksheet::~IXLSWorksheet() { FIPageSetup->Detach(); }
+
+void IXLSWorksheet::SetName(const WideString& Value) {
+  if (FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) FWorksheetName = Value;
+}
+
+IXLSWorksheet* IXLSWorksheet::GetNext() const { return FWorkBook.GetWorkSheets().Get(FIndex + 1); }
+
+IXLSWorksheet* IXLSWorksheet::GetPrevious() const { return FWorkBook.GetWorkSheets().Get(FIndex - 1); }
+
+void IXLSWorksheet::SetScrollRow(int Value) {
+  if (Value >= 1 && Value <= XLSMaxRow + 1) FScrollRow = Value - 1;
+}
+
+void IXLSWorksheet::SetScrollColumn(int Value) {
+  if (Value >= 1 && Value <= XLSMaxCol + 1) FScrollColumn = Value - 1;
+}
+
+void IXLSWorksheet::SetZoom(double Value) {
+  if (!std::isfinite(Value)) return;
+  const double zoom = std::nearbyint(Value);
+  if (zoom >= 10 && zoom <= 400) FZoom = static_cast<int>(zoom);
+}
+
+void IXLSWorksheet::SetZoomEnabled(bool Value) {
+  if (!Value) FZoom = 100;
+}
+
+void IXLSWorksheet::SetVisible(int Value) {
+  if (Value >= 0 && Value <= 2) FVisible = static_cast<uint8_t>(Value);
+}
+
+void IXLSWorksheet::SetView(int Value) {
+  if (Value >= xlNormalView && Value <= xlPageLayoutView) FView = static_cast<TXlWindowView>(Value);
+}
+
+void IXLSWorksheet::SetSelectionArea(int Row1, int Col1, int Row2, int Col2) {
+  for (int row : {Row1, Row2})
+    if (row < 0 || row > XLSMaxRow) return;
+  for (int col : {Col1, Col2})
+    if (col < 0 || col > XLSMaxCol) return;
+  FSelection = {std::min(Row1, Row2), std::min(Col1, Col2), std::max(Row1, Row2), std::max(Col1, Col2)};
+}
+
+void IXLSWorksheet::GetSelectionStart(int& Row, int& Col) const {
+  Row = FSelection.FirstRow;
+  Col = FSelection.FirstCol;
+}
+
+void IXLSWorksheet::Activate() {
+  IXLSWorkSheets& sheets = FWorkBook.GetWorkSheets();
+  if (!FSelected) {
+    sheets.DeselectAll();
+    FSelected = true;
+  }
+  sheets.SetActiveSheet(this);
+}
+
+void IXLSWorksheet::Select(bool Replace) {
+  IXLSWorkSheets& sheets = FWorkBook.GetWorkSheets();
+  if (Replace) {
+    sheets.DeselectAll();
+    sheets.SetActiveSheet(this);
+  }
+  FSelected = true;
+}
+
+void IXLSWorksheet::Delete() { FWorkBook.GetWorkSheets().Delete(FIndex); }
+
+void IXLSWorksheet::Move(IXLSWorksheet* Before, IXLSWorksheet* After) {
+  int target = 0;
+  if (Before)
+    target = Before->GetIndex() > FIndex ? Before->GetIndex() - 1 : Before->GetIndex();
+  else if (After)
+    target = After->GetIndex() < FIndex ? After->GetIndex() + 1 : After->GetIndex();
+  if (target > 0) FWorkBook.GetWorkSheets().MoveSheet(FIndex, target);
+}
+
+int IXLSWorksheet::SetFirstSheet() {
+  FWorkBook.SetFirstSheet(FIndex - 1);
+  return 1;
+}
+
+void IXLSWorksheet::ResetAllPageBreaks() {
+  FHPageBreaks.Clear();
+  FVPageBreaks.Clear();
+}
+
+int IXLSWorksheet::RepeatRows(int, int) { return -1; }
+
+int IXLSWorksheet::RepeatColumns(int, int) { return -1; }
+
+int IXLSWorksheet::GetOwnExternID() { return FWorkBook.GetSheetExternID(FIndex); }
+
+TXLSOutline& IXLSWorksheet::GetOutline() {
+  if (!FOutline) FOutline = std::make_unique<TXLSOutline>();
+  return *FOutline;
+}
+
+IXLSNames IXLSWorksheet::GetNames() const { return MakeXLS<TXLSNames>(FWorkBook, FSheetID); }
+
+TXLSPanes& IXLSWorksheet::GetPanes() {
+  if (!FPanes) FPanes = std::make_unique<TXLSPanes>(*this);
+  return *FPanes;
+}
+
+int IXLSWorksheet::FreezePanes_(int Row, int Col, int RowTop, int ColLeft) {
+  TXLSPanes& panes = GetPanes();
+  panes.Clear();
+  panes.SetFrozenAt(Row, Col);
+  panes.SetRowTop(RowTop);
+  panes.SetColLeft(ColLeft);
+  return 1;
+}
+
+}  // namespace rz

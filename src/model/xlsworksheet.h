@@ -1,0 +1,165 @@
+// IXLSWorksheet: one sheet of a workbook with its view settings, print
+// settings, protection and page breaks; a class, owned by its collection.
+#pragma once
+
+#include <memory>
+
+#include "model/xlsnames.h"
+#include "model/xlspagebreaks.h"
+#include "model/xlspagesetup.h"
+#include "model/xlspanes.h"
+#include "model/xlsprotect.h"
+#include "platform/sysutils.h"
+
+namespace rz {
+
+class TXLSWorkbook;
+class IXLSWorkSheets;
+
+// Where summary rows and columns of outline groups stand.
+class TXLSOutline {
+ public:
+  // 1: summary columns to the right of their detail; 0: to the left.
+  int GetSummaryColumn() const { return FSummaryColumn; }
+  // 1: summary rows below their detail; 0: above.
+  int GetSummaryRow() const { return FSummaryRow; }
+  void SetSummaryColumn(int Value);  // only 0 and 1 are taken
+  void SetSummaryRow(int Value);
+
+ private:
+  uint8_t FSummaryColumn = 1;
+  uint8_t FSummaryRow = 1;
+};
+
+enum TXlWindowView { xlNormalView = 0, xlPageBreakPreview = 1, xlPageLayoutView = 2 };
+
+// A rectangle of 0-based inclusive corners.
+struct TXLSArea {
+  int FirstRow = 0;
+  int FirstCol = 0;
+  int LastRow = 0;
+  int LastCol = 0;
+};
+
+class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
+ public:
+  IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID);
+  ~IXLSWorksheet() override;
+  IXLSWorksheet(const IXLSWorksheet&) = delete;
+  IXLSWorksheet& operator=(const IXLSWorksheet&) = delete;
+
+  TXLSWorkbook& GetWorkbook() const { return FWorkBook; }
+  int GetSheetID() const { return FSheetID; }
+  int GetIndex() const { return FIndex; }  // 1-based position in the collection
+  const WideString& GetName() const { return FWorksheetName; }
+  // Stored only when the collection accepts the name for this sheet.
+  void SetName(const WideString& Value);
+  IXLSWorksheet* GetNext() const;
+  IXLSWorksheet* GetPrevious() const;
+
+  // View settings.
+  int GetScrollRow() const override { return FScrollRow + 1; }
+  int GetScrollColumn() const override { return FScrollColumn + 1; }
+  void SetScrollRow(int Value);     // 1-based; outside the grid ignored
+  void SetScrollColumn(int Value);  // 1-based; outside the grid ignored
+  int GetZoom() const { return FZoom; }
+  // A number that rounds to 10..400 becomes the zoom; others are ignored.
+  void SetZoom(double Value);
+  // Zoom := False returns to 100; True changes nothing.
+  void SetZoomEnabled(bool Value);
+  int GetVisible() const { return FVisible; }  // 0 visible, 1 hidden, 2 very hidden
+  void SetVisible(int Value);                  // 0, 1 or 2; others ignored
+  void SetVisibleFlag(bool Value) { FVisible = Value ? 0 : 1; }
+  bool GetDisplayGridLines() const { return FScreenGridLines; }
+  void SetDisplayGridLines(bool Value) { FScreenGridLines = Value; }
+  bool GetDisplayZeros() const { return FDisplayZeros; }
+  void SetDisplayZeros(bool Value) { FDisplayZeros = Value; }
+  bool GetDisplayRightToLeft() const { return FDisplayRightToLeft; }
+  void SetDisplayRightToLeft(bool Value) { FDisplayRightToLeft = Value; }
+  TXlWindowView GetView() const { return FView; }
+  void SetView(int Value);  // 0, 1 or 2; others ignored
+  const WideString& GetVBAObjectName() const { return FVBAObjectName; }
+  void SetVBAObjectName(const WideString& Value) { FVBAObjectName = Value; }
+  const WideString& GetRid() const { return FRid; }
+  void SetRid(const WideString& Value) { FRid = Value; }
+
+  // Selection, 0-based; the cell A1 at creation.
+  const TXLSArea& GetSelectionArea() const { return FSelection; }
+  // Corners are ordered; outside the grid nothing changes.
+  void SetSelectionArea(int Row1, int Col1, int Row2, int Col2);
+  void GetSelectionStart(int& Row, int& Col) const override;
+
+  // Tab state within the collection.
+  bool GetSelected() const { return FSelected; }
+  void SetSelected(bool Value) { FSelected = Value; }
+  void Activate();
+  void Select(bool Replace = true);
+  void Delete();
+  // Moves before Before or after After (Before wins); with neither it stays.
+  void Move(IXLSWorksheet* Before, IXLSWorksheet* After = nullptr);
+  // The workbook's first visible tab becomes this sheet; 1.
+  virtual int SetFirstSheet();
+
+  // Protection.
+  bool GetIsProtected() const { return FProtect.GetProtected(); }
+  void Protect(const WideString& Password = WideString()) { FProtect.Protect(Password); }
+  bool UnProtect(const WideString& Password = WideString()) { return FProtect.UnProtect(Password); }
+  TXLSProtect& GetProtect() { return FProtect; }
+
+  // Print settings and page breaks.
+  IXLSPageSetup GetPageSetup() const { return FIPageSetup; }
+  TXLSHPageBreaks& GetHPageBreaks() { return FHPageBreaks; }
+  TXLSVPageBreaks& GetVPageBreaks() { return FVPageBreaks; }
+  void ResetAllPageBreaks();
+  // Print titles go through the page setup: -1, nothing changes.
+  virtual int RepeatRows(int FirstRow, int LastRow);
+  virtual int RepeatColumns(int FirstCol, int LastCol);
+  int GetOwnExternID() override;
+
+  TXLSOutline& GetOutline();
+  // A new counted view of the sheet's own defined names.
+  IXLSNames GetNames() const;
+
+  // Panes, made on first use.
+  TXLSPanes& GetPanes();
+  bool HasPanes() const { return FPanes != nullptr; }
+  double GetSplitRow() { return GetPanes().GetSplitRow(); }
+  double GetSplitColumn() { return GetPanes().GetSplitColumn(); }
+  void SetSplitRow(double Value) { GetPanes().SetSplitRow(Value); }
+  void SetSplitColumn(double Value) { GetPanes().SetSplitColumn(Value); }
+  bool GetFreezePanes() const { return FPanes && FPanes->GetFreezePanes(); }
+  void SetFreezePanes(bool Value) { GetPanes().SetFreezePanes(Value); }
+  bool GetSplit() const { return FPanes && FPanes->GetSplit(); }
+  void SetSplit(bool Value) { GetPanes().SetSplit(Value); }
+  // Frozen panes at Row rows and Col columns with the given first row of the
+  // lower pane and first column of the right pane; 1.
+  virtual int FreezePanes_(int Row, int Col, int RowTop, int ColLeft);
+
+ private:
+  friend class IXLSWorkSheets;
+
+  TXLSWorkbook& FWorkBook;
+  int FSheetID;
+  std::unique_ptr<TXLSPanes> FPanes;
+  TXLSProtect FProtect;
+  TXLSArea FSelection;
+  IXLSPageSetup FIPageSetup;
+  TXLSHPageBreaks FHPageBreaks;
+  TXLSVPageBreaks FVPageBreaks;
+  bool FScreenGridLines = true;
+  std::unique_ptr<TXLSOutline> FOutline;
+  int FZoom = 100;
+  bool FDisplayZeros = true;
+  bool FDisplayRightToLeft = false;
+  int FIndex = 0;
+  WideString FWorksheetName;
+  int FScrollRow = 0;
+  int FScrollColumn = 0;
+  bool FSelected = false;
+  uint8_t FVisible = 0;
+  WideString FVBAObjectName;
+  TXlWindowView FView = xlNormalView;
+  WideString FRid;
+};
+
+}  // namespace rz

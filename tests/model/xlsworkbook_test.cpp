@@ -1,0 +1,142 @@
+#include "model/xlsworkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace rz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct WorkbookTest : ::testing::Test {
+  IXLSWorkBook book = MakeXLS<TXLSWorkbook>();
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("rz_workbook_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                       "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  WideString PathOf(const char* name) const { return Utf8ToWide((dir / name).string()); }
+  fs::path Existing(const char* name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return dir / name;
+  }
+};
+
+TEST_F(WorkbookTest, Defaults) {
+  EXPECT_EQ(book->GetWorkSheets().Count(), 0);
+  EXPECT_EQ(book->GetActiveSheet(), nullptr);
+  EXPECT_EQ(book->GetCodePage(), 1252);
+  EXPECT_EQ(book->GetReferenceStyle(), 1);
+  EXPECT_EQ(book->GetDefaultFileFormat(), xlBiff8Format);
+  EXPECT_EQ(book->GetChangeID(), 1u);
+  EXPECT_FALSE(book->GetIsProtected());
+  EXPECT_FALSE(book->GetDate1904());
+  EXPECT_EQ(book->GetSheetNameStem(), u"Sheet");
+  EXPECT_EQ(book->Close(), 1);
+  EXPECT_EQ(book->SetTempDir(u"/tmp"), -1);
+  EXPECT_EQ(book->SetCodePage(1251), 1);
+  EXPECT_EQ(book->GetCodePage(), 1251);
+}
+
+TEST_F(WorkbookTest, ReferenceStyleAndChangeID) {
+  book->SetReferenceStyle(-5);
+  EXPECT_EQ(book->GetReferenceStyle(), 1);
+  book->SetReferenceStyle(0);
+  EXPECT_EQ(book->GetReferenceStyle(), 0);
+  book->IncChangeID();
+  EXPECT_EQ(book->GetChangeID(), 2u);
+  EXPECT_EQ(TXLSWorkbook::NextChangeID(4294967295u), 1u);
+}
+
+TEST_F(WorkbookTest, Protection) {
+  book->Protect(u"pw");
+  EXPECT_TRUE(book->GetIsProtected());
+  EXPECT_FALSE(book->UnProtect(u"other"));
+  EXPECT_TRUE(book->UnProtect(u"pw"));
+  EXPECT_FALSE(book->GetIsProtected());
+}
+
+TEST_F(WorkbookTest, SheetCallbacks) {
+  book->GetWorkSheets().Add()->SetName(u"Data");
+  book->GetWorkSheets().Add();
+  int id = 0, index = 0;
+  WideString name;
+  EXPECT_EQ(book->GetSheetIDByName(u"data", id), 1);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(book->GetSheetIDByName(u"none", id), -1);
+  EXPECT_EQ(id, -1);
+  book->GetWorkSheets().Get(2)->Move(book->GetWorkSheets().Get(1));
+  EXPECT_EQ(book->GetSheetIndexByID(1, index), 2);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(book->GetSheetNameByIndex(1, name), 1);
+  EXPECT_EQ(name, u"Sheet2");
+  EXPECT_EQ(book->GetSheetNameByIndex(3, name), -1);
+  EXPECT_EQ(name, u"");
+  EXPECT_EQ(book->GetExcel5BookExternID(), 3);
+}
+
+TEST_F(WorkbookTest, SaveRefusals) {
+  EXPECT_EQ(book->Save(), xlSaveNoFileName);
+  EXPECT_EQ(book->SaveAs(u"   ", xlBiff8Format), xlSaveNoTarget);
+  EXPECT_EQ(book->SaveAs(u"", xlOpenXmlFormat), xlSaveNoTarget);
+  for (int code : {0, -1, 10, 100}) EXPECT_EQ(book->SaveAs(PathOf("x.xls"), code), xlSaveUnknownFormat) << code;
+  for (int code : {5, 6, 7, 8}) EXPECT_EQ(book->SaveAs(PathOf("x.csv"), code), xlSaveNoTarget) << code;
+  EXPECT_FALSE(fs::exists(dir / "x.xls"));
+  EXPECT_FALSE(fs::exists(dir / "x.csv"));
+}
+
+TEST_F(WorkbookTest, FailingSaveLeavesTheTargetUntouched) {
+  book->GetWorkSheets().Add();
+  const std::string original = "existing contents\n";
+  for (int code = 0; code <= 10; ++code) {
+    const fs::path target = Existing("target.bin", original);
+    const int result = book->SaveAs(Utf8ToWide(target.string()), code);
+    if (result == 1) continue;
+    EXPECT_LT(result, 0) << code;
+    EXPECT_EQ(ReadAll(target), original) << code;
+  }
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename(), "target.bin") << "left behind: " << entry.path();
+}
+
+TEST_F(WorkbookTest, FailedOpenLeavesAnEmptyWorkbook) {
+  book->GetWorkSheets().Add();
+  book->GetWorkSheets().Add();
+  book->SetReferenceStyle(0);
+  EXPECT_EQ(book->Open(PathOf("missing.xls")), xlOpenCannotOpen);
+  EXPECT_EQ(book->GetWorkSheets().Count(), 0);
+  EXPECT_EQ(book->GetActiveSheet(), nullptr);
+  EXPECT_EQ(book->GetReferenceStyle(), 1);
+  EXPECT_EQ(book->GetFileName(), u"");
+
+  const fs::path text = Existing("plain.txt", "just some text");
+  book->GetWorkSheets().Add();
+  EXPECT_LT(book->Open(Utf8ToWide(text.string())), 0);
+  EXPECT_EQ(book->GetWorkSheets().Count(), 0);
+  EXPECT_EQ(book->Save(), xlSaveNoFileName);
+}
+
+TEST_F(WorkbookTest, NewSheetsAfterClearStartOver) {
+  book->GetWorkSheets().Add();
+  book->GetWorkSheets().Add();
+  book->_Clear();
+  IXLSWorksheet* sheet = book->GetWorkSheets().Add();
+  EXPECT_EQ(sheet->GetName(), u"Sheet1");
+  EXPECT_EQ(sheet->GetSheetID(), 1);
+  EXPECT_EQ(book->GetActiveSheet(), sheet);
+}
+
+}  // namespace
+}  // namespace rz
