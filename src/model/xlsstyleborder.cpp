@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/xlsblob.h"
+#include "model/xlsstylerecord.h"
 
 namespace rz {
 
@@ -34,8 +35,6 @@ constexpr uint8_t StyleThin = 1, StyleMedium = 2, StyleDashed = 3, StyleDotted =
                   StyleHair = 7, StyleMediumDashed = 8, StyleDashDot = 9, StyleMediumDashDot = 10,
                   StyleDashDotDot = 11, StyleMediumDashDotDot = 12, StyleSlantDashDot = 13;
 constexpr uint8_t LastBIFF5Style = StyleHair;
-constexpr int FileFormatBIFF5 = 1;
-constexpr uint32_t RecordHeader = 4;
 
 TLineLook LookOf(int Style) {
   return Style >= 0 && Style < static_cast<int>(LineLooks.size()) ? LineLooks[static_cast<size_t>(Style)]
@@ -49,13 +48,6 @@ uint32_t StoredBorderColor(int ColorIndex) {
 }
 
 bool IsDiagonal(TXLSBorderEdge Edge) { return Edge == beDiagonalDown || Edge == beDiagonalUp; }
-
-// Bits of a part of a record word, placed at Shift.
-uint32_t Bits(uint32_t Value, uint32_t Width, uint32_t Shift) { return (Value & ((1u << Width) - 1)) << Shift; }
-
-void OrLong(TXLSBlob& Blob, uint32_t DataOffset, uint32_t Value) {
-  Blob.SetLong(Blob.GetLong(RecordHeader + DataOffset) | Value, RecordHeader + DataOffset);
-}
 
 }  // namespace
 
@@ -374,25 +366,26 @@ std::unique_ptr<TXLSStyleBorder> TXLSStyleBorders::SavedBorder(int SaveIndex, in
 }
 
 void TXLSStyleBorders::SetBorderData(int SaveIndex, TXLSBlob& Blob, int FileFormat) const {
+  if (SaveIndex < 1) return;  // not saved: no lines
   const auto b = SavedBorder(SaveIndex, FileFormat);
   auto style = [&](TXLSBorderEdge e) { return static_cast<uint32_t>(b->Line(e).GetStyle()); };
   auto color = [&](TXLSBorderEdge e) {
     return static_cast<uint32_t>(FColorManager.GetColorIndexToSore(b->Line(e).GetColor())) & 127;
   };
   if (FileFormat == FileFormatBIFF5) {
-    OrLong(Blob, 8, Bits(style(beBottom), 3, 22) | Bits(color(beBottom), 7, 25));
-    OrLong(Blob, 12,
-           Bits(style(beTop), 3, 0) | Bits(style(beLeft), 3, 3) | Bits(style(beRight), 3, 6) |
-               Bits(color(beTop), 7, 9) | Bits(color(beLeft), 7, 16) | Bits(color(beRight), 7, 23));
+    OrRecordLong(Blob, 8, RecordBits(style(beBottom), 3, 22) | RecordBits(color(beBottom), 7, 25));
+    OrRecordLong(Blob, 12,
+           RecordBits(style(beTop), 3, 0) | RecordBits(style(beLeft), 3, 3) | RecordBits(style(beRight), 3, 6) |
+               RecordBits(color(beTop), 7, 9) | RecordBits(color(beLeft), 7, 16) | RecordBits(color(beRight), 7, 23));
     return;
   }
-  OrLong(Blob, 10,
-         Bits(style(beLeft), 4, 0) | Bits(style(beRight), 4, 4) | Bits(style(beTop), 4, 8) |
-             Bits(style(beBottom), 4, 12) | Bits(color(beLeft), 7, 16) | Bits(color(beRight), 7, 23) |
-             Bits(b->GetDiagonalDown(), 1, 30) | Bits(b->GetDiagonalUp(), 1, 31));
-  OrLong(Blob, 14,
-         Bits(color(beTop), 7, 0) | Bits(color(beBottom), 7, 7) | Bits(color(beDiagonalUp), 7, 14) |
-             Bits(style(beDiagonalUp), 4, 21));
+  OrRecordLong(Blob, 10,
+         RecordBits(style(beLeft), 4, 0) | RecordBits(style(beRight), 4, 4) | RecordBits(style(beTop), 4, 8) |
+             RecordBits(style(beBottom), 4, 12) | RecordBits(color(beLeft), 7, 16) | RecordBits(color(beRight), 7, 23) |
+             RecordBits(b->GetDiagonalDown(), 1, 30) | RecordBits(b->GetDiagonalUp(), 1, 31));
+  OrRecordLong(Blob, 14,
+         RecordBits(color(beTop), 7, 0) | RecordBits(color(beBottom), 7, 7) | RecordBits(color(beDiagonalUp), 7, 14) |
+             RecordBits(style(beDiagonalUp), 4, 21));
 }
 
 }  // namespace rz

@@ -134,7 +134,7 @@ class TXLSStyleBorders : public TXLSObjectKeyList {
     return static_cast<const TXLSStyleBorder&>(*GetReferredKey(i));
   }
   // Writes the border bits of the XF record in Blob (record header included)
-  // for the border of the 1-based SaveIndex; FileFormat 1 is BIFF5.
+  // for the border of the 1-based SaveIndex (none below 1); FileFormat 1 is BIFF5.
   void SetBorderData(int SaveIndex, TXLSBlob& Blob, int FileFormat) const;
 
  protected:

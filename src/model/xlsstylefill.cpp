@@ -3,16 +3,13 @@
 #include <utility>
 
 #include "model/xlsblob.h"
+#include "model/xlsstylerecord.h"
 
 namespace rz {
 
 namespace {
 
 constexpr int DefaultFillCount = 2;
-constexpr int FileFormatBIFF5 = 1;
-constexpr uint32_t RecordHeader = 4;
-
-uint32_t Bits(uint32_t Value, uint32_t Width, uint32_t Shift) { return (Value & ((1u << Width) - 1)) << Shift; }
 
 }  // namespace
 
@@ -148,19 +145,19 @@ uint32_t TXLSStyleFills::GetSideColor(int Index, TXLSFillSide Side) const {
 }
 
 void TXLSStyleFills::SetFillData(int SaveIndex, TXLSBlob& Blob, int FileFormat) const {
+  if (SaveIndex < 1) return;  // not saved: no pattern
   const TXLSStyleFill& saved = GetReferredFill(SaveIndex - 1);
   const auto f = FileFormat == FileFormatBIFF5 ? saved.CloneBIFF5(FColorManager) : saved.CloneBIFF8(FColorManager);
   const uint32_t fg = static_cast<uint32_t>(FColorManager.GetColorIndexToSore(f->GetFgColor())) & 127;
   const uint32_t bg = static_cast<uint32_t>(FColorManager.GetColorIndexToSore(f->GetBgColor())) & 127;
   const uint32_t pattern = f->GetPatternType();
   if (FileFormat == FileFormatBIFF5) {
-    const uint32_t at = RecordHeader + 8;
-    Blob.SetLong(Blob.GetLong(at) | Bits(fg, 7, 0) | Bits(bg, 7, 7) | Bits(pattern, 6, 16), at);
+    OrRecordLong(Blob, 8, RecordBits(fg, 7, 0) | RecordBits(bg, 7, 7) | RecordBits(pattern, 6, 16));
     return;
   }
-  const uint32_t at14 = RecordHeader + 14, at18 = RecordHeader + 18;
-  Blob.SetLong(Blob.GetLong(at14) | Bits(pattern, 6, 26), at14);
-  Blob.SetWord(static_cast<uint16_t>(Blob.GetWord(at18) | Bits(fg, 7, 0) | Bits(bg, 7, 7)), at18);
+  OrRecordLong(Blob, 14, RecordBits(pattern, 6, 26));
+  const uint32_t at18 = RecordHeaderSize + 18;
+  Blob.SetWord(static_cast<uint16_t>(Blob.GetWord(at18) | RecordBits(fg, 7, 0) | RecordBits(bg, 7, 7)), at18);
 }
 
 }  // namespace rz

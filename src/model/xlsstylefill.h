@@ -93,7 +93,7 @@ class TXLSStyleFills : public TXLSObjectKeyList {
 
   const TXLSStyleFill& GetReferredFill(int i) const { return static_cast<const TXLSStyleFill&>(*GetReferredKey(i)); }
   // Writes the fill bits of the XF record in Blob (record header included)
-  // for the fill of the 1-based SaveIndex; FileFormat 1 is BIFF5.
+  // for the fill of the 1-based SaveIndex (none below 1); FileFormat 1 is BIFF5.
   void SetFillData(int SaveIndex, TXLSBlob& Blob, int FileFormat) const;
 
  protected:

@@ -5,6 +5,7 @@
 
 #include "model/xlsblob.h"
 #include "model/xlshash.h"
+#include "model/xlsstylerecord.h"
 
 namespace rz {
 
@@ -12,8 +13,7 @@ namespace {
 
 constexpr int DefaultFontCount = 4;
 constexpr uint16_t DefaultFontTwips = 200;
-constexpr int MaxFontNameLength = 255;
-constexpr int FileFormatBIFF5 = 1;
+constexpr uint16_t FontRecordId = 0x0031;
 
 std::unique_ptr<TXLSStyleFont> DefaultFont() {
   return std::make_unique<TXLSStyleFont>(u"Arial", DefaultFontTwips, TXLSStyleColor(ColorTypePalette, PaletteAutomatic));
@@ -198,6 +198,26 @@ uint32_t TXLSStyleFonts::GetColor(int Index) const { return FColorManager.GetRGB
 int TXLSStyleFonts::GetSaveIndex(int Index) const {
   const int s = TXLSObjectKeyList::GetSaveIndex(Index);
   return s >= 1 && s <= DefaultFontCount ? s - 1 : s;
+}
+
+std::unique_ptr<TXLSBlob> TXLSStyleFonts::GetFontData(int i, int FileFormat, int CodePage) const {
+  const TXLSStyleFont& font = GetReferredFont(i);
+  const uint32_t nameLength = static_cast<uint32_t>(std::min(font.GetName().size(), MaxRecordTextLength));
+  auto record = NewRecord(FontRecordId, FileFormat == FileFormatBIFF5 ? nameLength + 19 : 2 * nameLength + 20);
+  record->AddWord(font.GetSizeTwips());
+  record->AddWord(static_cast<uint16_t>((font.GetItalic() ? 0x0002 : 0) | (font.GetStrikethrough() ? 0x0008 : 0) |
+                                        (font.GetOutLineFont() ? 0x0010 : 0) | (font.GetShadow() ? 0x0020 : 0)));
+  const uint16_t color = static_cast<uint16_t>(FColorManager.GetColorIndexToSore(font.GetColor()));
+  record->AddWord(color == 0 ? static_cast<uint16_t>(PaletteAutomatic) : color);
+  record->AddWord(font.GetBold() ? 700 : 400);
+  record->AddWord(static_cast<uint16_t>((font.GetSuperScript() ? 1 : 0) | (font.GetSubScript() ? 2 : 0)));
+  record->AddByte(font.GetUnderline());
+  record->AddByte(font.GetFamily());
+  record->AddByte(font.GetCharSet());
+  record->AddByte(0);
+  AddRecordText(*record, font.GetName(), FileFormat, CodePage, 1);
+  FinishRecord(*record);
+  return record;
 }
 
 }  // namespace rz
