@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "model/xlsaddress.h"
+
 namespace rz {
 
 namespace {
 
-constexpr int MaxRow = 1048575;
-constexpr int MaxCol = 16383;
+constexpr int MaxRow = XLSMaxRow;
+constexpr int MaxCol = XLSMaxCol;
 
 // A whole number from lo to hi, or -1.
 int WholeInRange(double v, int lo, int hi) {
@@ -70,6 +72,40 @@ void TXLSPageSetup::SetPrintArea(int FirstRow, int FirstCol, int LastRow, int La
 
 void TXLSPageSetup::ClearPrintArea() {
   FPrintAreaRowMin = FPrintAreaRowMax = FPrintAreaColMin = FPrintAreaColMax = -1;
+}
+
+WideString TXLSPageSetup::GetPrintArea() const {
+  if (!HasPrintArea()) return WideString();
+  return RangeRefText(FPrintAreaRowMin, FPrintAreaColMin, FPrintAreaRowMax, FPrintAreaColMax);
+}
+
+void TXLSPageSetup::SetPrintArea(const WideString& Value) {
+  if (Value.empty()) {
+    ClearPrintArea();
+    return;
+  }
+  int32_t row1 = 0, col1 = 0, row2 = 0, col2 = 0;
+  if (RangeRefToCorners(Value, row1, col1, row2, col2) == 1) SetPrintArea(row1, col1, row2, col2);
+}
+
+WideString TXLSPageSetup::GetPrintTitleRows() {
+  TakeExternID();
+  return RowsRefText(FPrintTitleRowFrom, FPrintTitleRowTo);
+}
+
+WideString TXLSPageSetup::GetPrintTitleColumns() {
+  TakeExternID();
+  return ColsRefText(FPrintTitleColumnFrom, FPrintTitleColumnTo);
+}
+
+void TXLSPageSetup::SetPrintTitleRows(const WideString& Value) {
+  int32_t from = 0, to = 0;
+  if (ParseRowsRef(Value, from, to)) SetPrintTitleRows(from, to);
+}
+
+void TXLSPageSetup::SetPrintTitleColumns(const WideString& Value) {
+  int32_t from = 0, to = 0;
+  if (ParseColsRef(Value, from, to)) SetPrintTitleColumns(from, to);
 }
 
 void TXLSPageSetup::SetPrintTitleRows(int From, int To) {

@@ -113,6 +113,11 @@ class TXLSPageSetup : public TXLSObject {
   // Accepted when the corners are ordered and inside the grid; else ignored.
   void SetPrintArea(int FirstRow, int FirstCol, int LastRow, int LastCol);
   void ClearPrintArea();
+  // The print area in A1 text ("A1:C10"), empty when there is none. Setting
+  // an empty text removes it; a text that is no cell or area reference, or
+  // whose corners are not ordered, changes nothing.
+  WideString GetPrintArea() const;
+  void SetPrintArea(const WideString& Value);
 
   // Print titles as 1-based rows and columns, 0 when none.
   int GetPrintTitleRowFrom() const { return FPrintTitleRowFrom; }
@@ -124,6 +129,12 @@ class TXLSPageSetup : public TXLSObject {
   // remove the titles; else ignored.
   void SetPrintTitleRows(int From, int To);
   void SetPrintTitleColumns(int From, int To);
+  // Titles as absolute text ("$1:$5", "$A:$C"), empty when none. Setting
+  // parses the text; a text that does not parse changes nothing.
+  WideString GetPrintTitleRows();
+  WideString GetPrintTitleColumns();
+  void SetPrintTitleRows(const WideString& Value);
+  void SetPrintTitleColumns(const WideString& Value);
 
   // The sheet's external-sheet entry taken for the built-in names; -1 until
   // a print area or titles are set.

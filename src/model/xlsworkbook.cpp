@@ -5,13 +5,18 @@
 namespace rz {
 
 TXLSWorkbook::TXLSWorkbook()
-    : FProtect(std::make_unique<TXLSProtect>()), FWorksheets(std::make_unique<IXLSWorkSheets>(*this)) {}
+    : FProtect(std::make_unique<TXLSProtect>()),
+      FWorksheets(std::make_unique<IXLSWorkSheets>(*this)),
+      FNames(std::make_unique<TXLSCustomNames>(nullptr, 0, *this)) {}
 
 TXLSWorkbook::~TXLSWorkbook() {
   Close();
   FProtect.reset();
   FWorksheets.reset();
+  FNames.reset();
 }
+
+IXLSNames TXLSWorkbook::GetNames() { return MakeXLS<TXLSNames>(*this, 0); }
 
 int TXLSWorkbook::SetCodePage(uint16_t ACodePage) {
   FCodePage = ACodePage;
@@ -51,6 +56,7 @@ int TXLSWorkbook::Open(const WideString& FileName, const WideString& APassword) 
 
 void TXLSWorkbook::_Clear() {
   FProtect = std::make_unique<TXLSProtect>();
+  FNames = std::make_unique<TXLSCustomNames>(nullptr, 0, *this);
   FWorksheets = std::make_unique<IXLSWorkSheets>(*this);
   FFirstSheet = 0;
   FReferenceStyle = 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/xlsnames.h"
 #include "model/xlsobject.h"
 #include "model/xlsprotect.h"
 #include "model/xlsworksheets.h"
@@ -56,6 +57,11 @@ class TXLSWorkbook : public TXLSObject {
   const WideString& GetSheetNameStem() const { return FSheetName; }
   int GetFirstSheet() const { return FFirstSheet; }
   void SetFirstSheet(int Value) { FFirstSheet = Value; }
+
+  // Defined names: the workbook list with the sheets' lists as children,
+  // and a new counted view of the workbook list.
+  TXLSCustomNames& GetCustomNames() const { return *FNames; }
+  IXLSNames GetNames();
 
   // Workbook structure protection.
   bool GetIsProtected() const { return FProtect->GetProtected(); }
@@ -126,6 +132,7 @@ class TXLSWorkbook : public TXLSObject {
   int FReferenceStyle = 1;
   WideString FVBAObjectName;
   int FOriginalFileFormat = 0;
+  std::unique_ptr<TXLSCustomNames> FNames;
   bool FDisableGraphics = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/xlsnames.h"
 #include "model/xlspagebreaks.h"
 #include "model/xlspagesetup.h"
 #include "model/xlspanes.h"
@@ -42,9 +43,6 @@ struct TXLSArea {
 
 class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
  public:
-  static constexpr int MaxRow = 1048575;
-  static constexpr int MaxCol = 16383;
-
   IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID);
   ~IXLSWorksheet() override;
   IXLSWorksheet(const IXLSWorksheet&) = delete;
@@ -119,6 +117,8 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   int GetOwnExternID() override;
 
   TXLSOutline& GetOutline();
+  // A new counted view of the sheet's own defined names.
+  IXLSNames GetNames() const;
 
   // Panes, made on first use.
   TXLSPanes& GetPanes();

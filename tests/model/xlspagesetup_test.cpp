@@ -159,6 +159,44 @@ TEST_F(PageSetupTest, PrintTitlesTakeTheExternIDOnce) {
   EXPECT_TRUE(setup->HasPrintTitles());
 }
 
+TEST_F(PageSetupTest, PrintAreaText) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* stored;  // nullptr: refused, the previous area stays
+  };
+  const Case cases[] = {
+      {u"A1:C10", u"A1:C10"}, {u"$B$2", u"B2"},     {u"C10:A1", nullptr}, {u"A0", nullptr},
+      {u"junk", nullptr},     {u"a1:xfd1048576", u"A1:XFD1048576"},       {u"A1:", nullptr},
+  };
+  for (const Case& c : cases) {
+    setup->SetPrintArea(u"D4");
+    setup->SetPrintArea(c.text);
+    EXPECT_EQ(setup->GetPrintArea(), c.stored ? c.stored : u"D4") << WideToUtf8(c.text);
+  }
+  setup->SetPrintArea(u"A1:C10");
+  EXPECT_EQ(setup->GetPrintAreaRowMax(), 9);
+  EXPECT_EQ(setup->GetPrintAreaColMax(), 2);
+  setup->SetPrintArea(u"");
+  EXPECT_FALSE(setup->HasPrintArea());
+  EXPECT_EQ(setup->GetPrintArea(), u"");
+}
+
+TEST_F(PageSetupTest, PrintTitleText) {
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"");
+  EXPECT_EQ(setup->GetExternID(), 7);  // reading the titles takes the entry too
+  setup->SetPrintTitleRows(u"$1:$2");
+  EXPECT_EQ(setup->GetPrintTitleRowFrom(), 1);
+  EXPECT_EQ(setup->GetPrintTitleRowTo(), 2);
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"$1:$2");
+  setup->SetPrintTitleRows(u"5");
+  setup->SetPrintTitleRows(u"A:B");
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"$1:$2");
+  setup->SetPrintTitleColumns(u"C:$a");
+  EXPECT_EQ(setup->GetPrintTitleColumns(), u"$A:$C");
+  setup->SetPrintTitleColumns(u"1:2");
+  EXPECT_EQ(setup->GetPrintTitleColumns(), u"$A:$C");
+}
+
 TEST_F(PageSetupTest, DetachedSetupOutlivesItsSheet) {
   IXLSPageSetup kept = setup;
   kept->Detach();
