@@ -3,13 +3,10 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/atomicsave.h"
 
 namespace rz {
 
@@ -87,56 +84,19 @@ void CheckElementName(std::u16string_view name) {
       Fail("A compound-document element name must not contain / \\ : ! or a zero character");
 }
 
-std::vector<uint8_t> ReadWholeFile(const WideString& fileName) {
-  const std::string path = WideToUtf8(fileName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ECompoundFileError("Cannot open the file " + path + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw ECompoundFileError("Cannot read the file " + path + ": " + std::strerror(err));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target
-// only when the whole write succeeded.
-void WriteFileAtomically(const WideString& fileName, const std::vector<uint8_t>& bytes) {
-  const std::string path = WideToUtf8(fileName);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw ECompoundFileError("Cannot create the file " + path + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool written = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  const int err = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int cause = written && closed ? errno : err;
-    ::unlink(temp.c_str());
-    throw ECompoundFileError("Cannot write the file " + path + ": " + std::strerror(cause));
+// Reads a whole stream from its start and sets it back to the start.
+std::vector<uint8_t> ReadWhole(TStream& stream) {
+  try {
+    stream.SetPosition(0);
+    const int64_t size = stream.GetSize();
+    if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max())
+      Fail("The compound document is too large");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    stream.ReadBuffer(bytes.data(), size);
+    stream.SetPosition(0);
+    return bytes;
+  } catch (const EStreamError& e) {
+    throw ECompoundFileError(e.Message());
   }
 }
 
@@ -616,21 +576,23 @@ TCFStream::TCFStream(std::shared_ptr<TCFDocument> doc, uint32_t entry) : FDoc(st
 
 TCFStream::~TCFStream() = default;
 
-uint64_t TCFStream::GetSize() const noexcept {
+uint64_t TCFStream::Size() const noexcept {
   const TCFEntry& e = FDoc->Entries[FEntry];
   return FDoc->ReadOnly ? e.Size : e.Data.size();
 }
 
+int64_t TCFStream::GetSize() { return static_cast<int64_t>(Size()); }
+
 WideString TCFStream::GetName() const { return FDoc->Entries[FEntry].Name; }
 
-size_t TCFStream::Read(void* Buffer, size_t Count) {
-  const uint64_t size = GetSize();
-  if (FPosition >= size || Count == 0) return 0;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(Count, size - FPosition));
-  if (FDoc->ReadOnly) return ReadRuns(static_cast<uint8_t*>(Buffer), n);
+int64_t TCFStream::Read(void* Buffer, int64_t Count) {
+  const uint64_t size = Size();
+  if (FPosition >= size || Count <= 0) return 0;
+  const auto n = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(Count), size - FPosition));
+  if (FDoc->ReadOnly) return static_cast<int64_t>(ReadRuns(static_cast<uint8_t*>(Buffer), n));
   std::memcpy(Buffer, FDoc->Entries[FEntry].Data.data() + FPosition, n);
   FPosition += n;
-  return n;
+  return static_cast<int64_t>(n);
 }
 
 size_t TCFStream::ReadRuns(uint8_t* out, size_t count) {
@@ -653,25 +615,28 @@ size_t TCFStream::ReadRuns(uint8_t* out, size_t count) {
   return done;
 }
 
-void TCFStream::Write(const void* Buffer, size_t Count) {
-  FDoc->CheckWritable();
-  if (Count == 0) return;
+void TCFStream::Write(const void* Buffer, int64_t Count) {
+  if (FDoc->ReadOnly) throw EWriteError("The compound document is open for reading only");
+  if (Count <= 0) return;
   std::vector<uint8_t>& data = FDoc->Entries[FEntry].Data;
-  if (FPosition + Count > data.size()) data.resize(FPosition + Count);
-  std::memcpy(data.data() + FPosition, Buffer, Count);
-  FPosition += Count;
+  const auto n = static_cast<size_t>(Count);
+  if (FPosition + n > data.size()) data.resize(FPosition + n);
+  std::memcpy(data.data() + FPosition, Buffer, n);
+  FPosition += n;
 }
 
-uint64_t TCFStream::Seek(int64_t Offset, TCFSeekOrigin Origin) {
-  const uint64_t base = Origin == TCFSeekOrigin::Begin ? 0 : Origin == TCFSeekOrigin::Current ? FPosition : GetSize();
-  if (Offset < 0 && static_cast<uint64_t>(-(Offset + 1)) + 1 > base) Fail("Seek before the start of a stream");
-  FPosition = base + static_cast<uint64_t>(Offset);
-  return FPosition;
+int64_t TCFStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                       : Origin == TSeekOrigin::soCurrent ? static_cast<int64_t>(FPosition)
+                                                           : GetSize();
+  if (Offset < -base) throw EStreamError("Seek before the start of a stream");
+  FPosition = static_cast<uint64_t>(base + Offset);
+  return static_cast<int64_t>(FPosition);
 }
 
-void TCFStream::SetSize(uint64_t Size) {
-  FDoc->CheckWritable();
-  FDoc->Entries[FEntry].Data.resize(Size);
+void TCFStream::SetSize(int64_t Size) {
+  if (FDoc->ReadOnly) throw EWriteError("The compound document is open for reading only");
+  FDoc->Entries[FEntry].Data.resize(static_cast<size_t>(std::max<int64_t>(Size, 0)));
 }
 
 // ---- TCFStorage
@@ -739,7 +704,17 @@ TCompoundFile TCompoundFile::OpenBytes(std::span<const uint8_t> Bytes) {
   return OpenBytes(std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
 }
 
-TCompoundFile TCompoundFile::OpenFile(const WideString& FileName) { return OpenBytes(ReadWholeFile(FileName)); }
+TCompoundFile TCompoundFile::OpenStream(TStream& Stream) { return OpenBytes(ReadWhole(Stream)); }
+
+TCompoundFile TCompoundFile::OpenFile(const WideString& FileName) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(FileName, fmOpenRead);
+  } catch (const EStreamError& e) {
+    throw ECompoundFileError(e.Message());
+  }
+  return OpenStream(*file);
+}
 
 TCompoundFile TCompoundFile::CreateInMemory() { return CreateFile(WideString()); }
 
@@ -765,7 +740,13 @@ void TCompoundFile::Commit() {
   if (FDoc->FileName.empty())
     FDoc->Committed = std::move(image);
   else
-    WriteFileAtomically(FDoc->FileName, image);
+    try {
+      AtomicSave(WideToUtf8(FDoc->FileName), [&image](TStream& file) {
+        file.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
+      });
+    } catch (const EStreamError& e) {
+      throw ECompoundFileError(e.Message());
+    }
 }
 
 const std::vector<uint8_t>& TCompoundFile::Bytes() const { return FDoc->Committed; }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 
 namespace rz {
@@ -42,30 +43,28 @@ struct TCFElementInfo {
   uint64_t Size = 0;  // stream bytes; 0 for a storage
 };
 
-enum class TCFSeekOrigin { Begin = 0, Current = 1, End = 2 };
-
 // A stream inside a compound document: sequential and random access.
-class TCFStream {
+class TCFStream : public TStream {
  public:
   TCFStream(std::shared_ptr<TCFDocument> doc, uint32_t entry);
-  ~TCFStream();
+  ~TCFStream() override;
   TCFStream(const TCFStream&) = delete;
   TCFStream& operator=(const TCFStream&) = delete;
 
   // Copies up to Count bytes from the position; returns the bytes copied.
-  size_t Read(void* Buffer, size_t Count);
+  int64_t Read(void* Buffer, int64_t Count) override;
   // Writes Count bytes at the position (a gap after the end is zero-filled);
-  // raises ECompoundFileError in a document opened for reading.
-  void Write(const void* Buffer, size_t Count);
-  // New position; a position before the start raises ECompoundFileError.
-  uint64_t Seek(int64_t Offset, TCFSeekOrigin Origin);
-  uint64_t GetPosition() const noexcept { return FPosition; }
-  uint64_t GetSize() const noexcept;
-  void SetSize(uint64_t Size);
+  // raises EWriteError in a document opened for reading.
+  void Write(const void* Buffer, int64_t Count) override;
+  // The new position; a position before the start raises EStreamError.
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t GetSize() override;
+  void SetSize(int64_t Size) override;
   WideString GetName() const;
 
  private:
   struct TRun;
+  uint64_t Size() const noexcept;
   size_t ReadRuns(uint8_t* out, size_t count);
 
   std::shared_ptr<TCFDocument> FDoc;
@@ -106,8 +105,10 @@ class TCompoundFile {
   static constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
   // Opening for reading; the document's bytes are copied, so the source may
-  // go away. A file that cannot be read raises ECompoundFileError too.
+  // go away. A file or stream that cannot be read raises ECompoundFileError
+  // too. A stream is read whole from its start and left at position 0.
   static TCompoundFile OpenFile(const WideString& FileName);
+  static TCompoundFile OpenStream(TStream& Stream);
   static TCompoundFile OpenBytes(std::span<const uint8_t> Bytes);
   static TCompoundFile OpenBytes(std::vector<uint8_t>&& Bytes);
 

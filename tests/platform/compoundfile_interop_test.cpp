@@ -138,8 +138,8 @@ TEST(CompoundFileInterop, OpensDocumentsMadeByGsf) {
   for (const char16_t* name : {u"Book", u"BOOK", u"book"}) {
     auto s = doc.Root().OpenStream(name);
     ASSERT_NE(s, nullptr) << WideToUtf8(name);
-    std::vector<uint8_t> got(s->GetSize());
-    s->Read(got.data(), got.size());
+    std::vector<uint8_t> got(static_cast<size_t>(s->GetSize()));
+    s->ReadBuffer(got.data(), s->GetSize());
     EXPECT_EQ(got, Content(specs[0]));
   }
   TCFStorage folder = doc.Root().OpenStorage(u"folder");
@@ -147,12 +147,12 @@ TEST(CompoundFileInterop, OpensDocumentsMadeByGsf) {
   EXPECT_EQ(folder.EnumElements().size(), 2u);
   auto large = folder.OpenStream(u"Large");
   ASSERT_NE(large, nullptr);
-  std::vector<uint8_t> got(large->GetSize());
-  large->Read(got.data(), got.size());
+  std::vector<uint8_t> got(static_cast<size_t>(large->GetSize()));
+  large->ReadBuffer(got.data(), large->GetSize());
   EXPECT_EQ(got, Content(specs[1]));
   auto empty = folder.OpenStream(u"Empty");
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->GetSize(), 0u);
+  EXPECT_EQ(empty->GetSize(), 0);
 }
 
 }  // namespace

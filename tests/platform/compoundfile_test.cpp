@@ -27,8 +27,8 @@ void WriteStream(TCFStorage& storage, std::u16string_view name, const std::vecto
 }
 
 std::vector<uint8_t> ReadAll(TCFStream& s) {
-  std::vector<uint8_t> data(s.GetSize());
-  EXPECT_EQ(s.Read(data.data(), data.size()), data.size());
+  std::vector<uint8_t> data(static_cast<size_t>(s.GetSize()));
+  EXPECT_EQ(s.Read(data.data(), static_cast<int64_t>(data.size())), s.GetSize());
   return data;
 }
 
@@ -74,6 +74,20 @@ TEST(CompoundFile, StreamsOfEverySizeClassRoundTrip) {
   EXPECT_EQ(byName[u"Nested"].Type, TCFElementType::Storage);
   EXPECT_EQ(byName[u"S4097"].Type, TCFElementType::Stream);
   EXPECT_EQ(byName[u"S4097"].Size, 4097u);
+}
+
+TEST(CompoundFile, OpensFromAStreamReadWholeFromItsStart) {
+  auto doc = TCompoundFile::CreateInMemory();
+  TCFStorage root = doc.Root();
+  WriteStream(root, u"Book", Pattern(700, 9));
+  doc.Commit();
+  TMemoryStream source(std::string(doc.Bytes().begin(), doc.Bytes().end()));
+  source.Seek(100, TSeekOrigin::soBeginning);
+  auto back = TCompoundFile::OpenStream(source);
+  EXPECT_EQ(source.GetPosition(), 0);
+  EXPECT_EQ(ReadStream(back.Root(), u"Book"), Pattern(700, 9));
+  TMemoryStream junk(std::string(600, 'x'));
+  EXPECT_THROW(TCompoundFile::OpenStream(junk), ECompoundFileError);
 }
 
 TEST(CompoundFile, LargeStreamNeedsDifatAndRoundTrips) {
@@ -133,13 +147,13 @@ TEST(CompoundFile, SeekFromEachOriginAndWriteAfterTheEnd) {
   auto s = root.CreateStream(u"S");
   const uint8_t abc[] = {'a', 'b', 'c'};
   s->Write(abc, 3);
-  EXPECT_EQ(s->Seek(5, TCFSeekOrigin::End), 8u);
+  EXPECT_EQ(s->Seek(5, TSeekOrigin::soEnd), 8);
   s->Write(abc, 1);
-  EXPECT_EQ(s->GetSize(), 9u);
-  EXPECT_EQ(s->Seek(1, TCFSeekOrigin::Begin), 1u);
-  EXPECT_EQ(s->Seek(1, TCFSeekOrigin::Current), 2u);
-  EXPECT_EQ(s->Seek(-1, TCFSeekOrigin::End), 8u);
-  EXPECT_THROW(s->Seek(-10, TCFSeekOrigin::Current), ECompoundFileError);
+  EXPECT_EQ(s->GetSize(), 9);
+  EXPECT_EQ(s->Seek(1, TSeekOrigin::soBeginning), 1);
+  EXPECT_EQ(s->Seek(1, TSeekOrigin::soCurrent), 2);
+  EXPECT_EQ(s->Seek(-1, TSeekOrigin::soEnd), 8);
+  EXPECT_THROW(s->Seek(-10, TSeekOrigin::soCurrent), EStreamError);
   doc.Commit();
 
   auto back = TCompoundFile::OpenBytes(std::span<const uint8_t>(doc.Bytes()));
@@ -147,13 +161,13 @@ TEST(CompoundFile, SeekFromEachOriginAndWriteAfterTheEnd) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(ReadAll(*r), (std::vector<uint8_t>{'a', 'b', 'c', 0, 0, 0, 0, 0, 'a'}));
   uint8_t buf[4] = {};
-  EXPECT_EQ(r->Seek(-2, TCFSeekOrigin::End), 7u);
-  EXPECT_EQ(r->Read(buf, 4), 2u);
+  EXPECT_EQ(r->Seek(-2, TSeekOrigin::soEnd), 7);
+  EXPECT_EQ(r->Read(buf, 4), 2);
   EXPECT_EQ(buf[1], 'a');
-  EXPECT_EQ(r->Read(buf, 4), 0u);
-  r->Seek(100, TCFSeekOrigin::Begin);
-  EXPECT_EQ(r->Read(buf, 4), 0u);
-  EXPECT_THROW(r->Write(buf, 1), ECompoundFileError);
+  EXPECT_EQ(r->Read(buf, 4), 0);
+  r->Seek(100, TSeekOrigin::soBeginning);
+  EXPECT_EQ(r->Read(buf, 4), 0);
+  EXPECT_THROW(r->Write(buf, 1), EWriteError);
 }
 
 TEST(CompoundFile, ReadsAcrossSectorBoundariesInPieces) {
@@ -167,10 +181,10 @@ TEST(CompoundFile, ReadsAcrossSectorBoundariesInPieces) {
   auto s = back.Root().OpenStream(u"B");
   std::vector<uint8_t> got;
   uint8_t piece[777];
-  for (size_t n; (n = s->Read(piece, sizeof piece)) > 0;) got.insert(got.end(), piece, piece + n);
+  for (int64_t n; (n = s->Read(piece, sizeof piece)) > 0;) got.insert(got.end(), piece, piece + n);
   EXPECT_EQ(got, data);
-  s->Seek(12345, TCFSeekOrigin::Begin);
-  ASSERT_EQ(s->Read(piece, 10), 10u);
+  s->Seek(12345, TSeekOrigin::soBeginning);
+  ASSERT_EQ(s->Read(piece, 10), 10);
   EXPECT_EQ(0, std::memcmp(piece, data.data() + 12345, 10));
 }
 
