@@ -144,6 +144,7 @@ Tdm::Tdm()
   tabUserParams.AddField(u"param_type", TDbType::Int32);
   tabUserParams.AddField(u"param_value", TDbType::Text);
   tabUserParams.AddField(u"param_equal", TDbType::Text);
+  tabUserParams.Open();
 }
 
 Tdm::~Tdm() { DisconnectVyk(); }

@@ -58,7 +58,12 @@ class ReportBankTest : public ::testing::TestWithParam<TBackendKind> {
     }
   }
 
-  void Exec(const WideString& script) { OpenDbConnection(FLogin)->ExecuteScript(script); }
+  void Exec(const WideString& script) {
+    auto db = OpenDbConnection(FLogin);
+    db->StartTransaction();
+    db->ExecuteScript(script);
+    db->Commit();
+  }
 
   void StoreRow(const WideString& user, const WideString& name, const WideString& value,
                 int loop, const WideString& file = u"NULL") {
@@ -288,7 +293,7 @@ TEST_P(ReportBankTest, ParameterEqualTakesTheOtherStoredValueAndType) {
 
 TEST_P(ReportBankTest, StringCallsBindOnlyStr) {
   Exec(u"UPDATE vyk_reports_queries SET query_sql = 'SELECT :str AS s' WHERE id = 3;"
-       u"UPDATE vyk_reports_queries SET query_sql = 'SELECT region FROM rz_customers"
+       u"UPDATE vyk_reports_queries SET query_sql = 'SELECT id, region FROM rz_customers"
        u" WHERE region = :str ORDER BY id' WHERE id = 1;"
        u"UPDATE vyk_reports_queries SET query_sql = 'SELECT customer_id, region, amount"
        u" FROM rz_orders ORDER BY id' WHERE id = 2");
@@ -395,17 +400,17 @@ TEST_P(ReportBankTest, FixedQueryFailuresShowTheirMessages) {
        u"Не удалось открыть временную таблицу параметров цикла"},
       {u"DROP TABLE vyk_reports_user_params", [] { dm->OpenUserParamAndWhile(); },
        u"Не удалось открыть временную таблицу параметров"},
-      {u"DROP TABLE vyk_reports_user_params", [] { dm->OpenNullParams(); },
+      {u"", [] { dm->OpenNullParams(); },  // the table is gone already
        u"Не удалось открыть таблицу отсутствующих параметров"},
       {u"DROP TABLE vyk_reports_tables", [] { dm->OpenReportTables(); },
        u"Не удалось открыть таблицу \"qryTables\""},
-      {u"DROP TABLE vyk_reports", [] { dm->OpenReport(); },
+      {u"ALTER TABLE vyk_reports RENAME TO vyk_reports_gone", [] { dm->OpenReport(); },
        u"Не удалось открыть таблицу \"qryReports\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(WideToUtf8(c.message));
     Connect();  // a fresh connection sees the changed schema
-    Exec(c.breakSql);
+    if (*c.breakSql) Exec(c.breakSql);
     c.step();
     ExpectFailure(c.message);
     dm->DisconnectVyk();
