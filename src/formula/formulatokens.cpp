@@ -632,6 +632,12 @@ void TTokenReader::Reference(TFrame& F, uint8_t Base) {
     r->FLastCol = colValues[last];
     r->FLastColRel = colFixed[last];
     r->FRelative = offset;
+    // An area spanning every row (column) of the file's grid spans every
+    // row (column) of the model's.
+    if (area && !offset) {
+      if (r->FFirstRow == 0 && r->FLastRow == (C.Biff5 ? 16383 : 65535)) r->FLastRow = XLSMaxRow;
+      if (r->FFirstCol == 0 && r->FLastCol == 255) r->FLastCol = XLSMaxCol;
+    }
   }
   TXLSSyntaxItemPtr n = Node(stReference);
   n->FRangeValue = std::move(r);
@@ -639,6 +645,130 @@ void TTokenReader::Reference(TFrame& F, uint8_t Base) {
 }
 
 }  // namespace
+
+void TXLSFormulatArray::SetSize(int32_t Rows, int32_t Cols) {
+  FRowsCount = Rows;
+  FColsCount = Cols;
+  FItems.assign(static_cast<size_t>(Rows) * static_cast<size_t>(Cols), TXLSFormulatArrayItem());
+}
+
+const TXLSFormulatArray* TXLSFormulatArrays::Get(int32_t Index) const {
+  if (Index < 0 || Index >= Count()) return nullptr;
+  return &FArrays[static_cast<size_t>(Index)];
+}
+
+namespace {
+
+TXLSFormulatArrayItem ReadArrayItem(const TXLSBlob& Blob, uint32_t& Pos, bool Biff5, int32_t CodePage) {
+  TXLSFormulatArrayItem item;
+  const uint8_t type = Blob.GetByte(Pos++);
+  switch (type) {
+    case xlsArrayEmpty: Blob.GetDouble(Pos); Pos += 8; break;
+    case xlsArrayNumber: {
+      const double d = Blob.GetDouble(Pos);
+      Pos += 8;
+      item.FValueType = std::isfinite(d) ? xlsArrayNumber : xlsArrayError;
+      item.FValue = std::isfinite(d) ? Variant(d) : Variant(int32_t{36});
+      break;
+    }
+    case xlsArrayString:
+      item.FValueType = xlsArrayString;
+      if (Biff5) {
+        const uint8_t count = Blob.GetByte(Pos++);
+        item.FValue = Variant(CodePageToWide(Blob.GetString(Pos, count), CodePage));
+        Pos += count;
+      } else {
+        item.FValue = Variant(Blob.GetBiffString(Pos, false, true));
+      }
+      break;
+    case xlsArrayBoolean:
+    case xlsArrayError:
+      item.FValueType = type;
+      item.FValue = type == xlsArrayBoolean ? Variant(Blob.GetByte(Pos) != 0) : Variant(int32_t{Blob.GetByte(Pos)});
+      Blob.GetDouble(Pos);
+      Pos += 8;
+      break;
+    default: break;  // an unknown type consumes only itself
+  }
+  return item;
+}
+
+}  // namespace
+
+int32_t TXLSFormulatArrays::Parse(const TXLSBlob& Blob, uint32_t Offset, const std::vector<uint8_t>& Kinds,
+                                  bool Biff5, int32_t CodePage) {
+  FArrays.clear();
+  try {
+    uint32_t pos = Offset;
+    for (uint8_t kind : Kinds) {
+      if (kind == xlsExtraMemArea) {
+        const uint16_t count = Blob.GetWord(pos);
+        pos += 2 + static_cast<uint32_t>(count) * (Biff5 ? 6 : 8);
+        continue;
+      }
+      int32_t cols = Blob.GetByte(pos);
+      int32_t rows = Blob.GetWord(pos + 1);
+      pos += 3;
+      if (Biff5) {
+        if (cols == 0) cols = 256;
+      } else {
+        ++cols;
+        ++rows;
+      }
+      // Every value takes at least one byte: a count beyond the data is false.
+      if (rows < 1 || static_cast<uint64_t>(rows) * static_cast<uint64_t>(cols) > Blob.GetDataSize() - pos) return -1;
+      TXLSFormulatArray array;
+      array.SetSize(rows, cols);
+      for (auto& item : array.FItems) item = ReadArrayItem(Blob, pos, Biff5, CodePage);
+      FArrays.push_back(std::move(array));
+    }
+  } catch (const Exception&) {
+    FArrays.clear();
+    return -1;
+  }
+  return 1;
+}
+
+int32_t TXLSFormulatArrays::GetData(TXLSBlob& Blob, bool Biff5, int32_t CodePage) const {
+  for (const auto& array : FArrays) {
+    const int32_t cols = Biff5 ? (array.FColsCount == 256 ? 0 : array.FColsCount) : array.FColsCount - 1;
+    const int32_t rows = Biff5 ? array.FRowsCount : array.FRowsCount - 1;
+    if (cols < 0 || cols > 255 || rows < 0 || rows > 0xFFFF) return -1;
+    Blob.AddByte(static_cast<uint8_t>(cols));
+    Blob.AddWord(static_cast<uint16_t>(rows));
+    for (const auto& item : array.FItems) {
+      Blob.AddByte(static_cast<uint8_t>(item.FValueType));
+      switch (item.FValueType) {
+        case xlsArrayNumber: Blob.AddDouble(item.FValue.AsDouble()); break;
+        case xlsArrayString: {
+          const WideString text = VarToStr(item.FValue);
+          if (Biff5) {
+            const RawByteString bytes = WideToCodePage(text, CodePage);
+            if (bytes.size() > 255) return -1;
+            Blob.AddByte(static_cast<uint8_t>(bytes.size()));
+            Blob.AddString(bytes);
+          } else {
+            if (text.size() > 0xFFFF) return -1;
+            Blob.AddWord(static_cast<uint16_t>(text.size()));
+            Blob.AddByte(1);
+            Blob.AddWideString(text);
+          }
+          break;
+        }
+        case xlsArrayBoolean:
+        case xlsArrayError:
+          Blob.AddByte(static_cast<uint8_t>(item.FValueType == xlsArrayBoolean ? (item.FValue.AsBoolean() ? 1 : 0)
+                                                                                 : item.FValue.AsInteger()));
+          for (int i = 0; i < 7; ++i) Blob.AddByte(0);
+          break;
+        default:
+          for (int i = 0; i < 8; ++i) Blob.AddByte(0);
+          break;
+      }
+    }
+  }
+  return 1;
+}
 
 int32_t EncodeFormulaTokens(const TXLSTokenContext& Context, const TXLSSyntaxItem& Tree, int32_t Class, int32_t Row,
                             int32_t Col, TXLSBlob& Out) {

@@ -7,6 +7,7 @@
 
 #include "formula/formulatree.h"
 #include "model/xlsblob.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -31,6 +32,50 @@ struct TXLSTokenContext {
 // order: the values of an array constant, or the rectangles of tMemArea.
 constexpr uint8_t xlsExtraArray = 1;
 constexpr uint8_t xlsExtraMemArea = 2;
+
+// Value types of array-constant items.
+constexpr int32_t xlsArrayEmpty = 0;
+constexpr int32_t xlsArrayNumber = 1;
+constexpr int32_t xlsArrayString = 2;
+constexpr int32_t xlsArrayBoolean = 4;
+constexpr int32_t xlsArrayError = 16;  // FValue: the error code
+
+struct TXLSFormulatArrayItem {
+  Variant FValue = Variant(int32_t{0});
+  int32_t FValueType = xlsArrayEmpty;
+};
+
+// One array constant; items row by row, rows and columns 1-based.
+class TXLSFormulatArray {
+ public:
+  std::vector<TXLSFormulatArrayItem> FItems{1};
+  int32_t FRowsCount = 1;
+  int32_t FColsCount = 1;
+
+  void SetSize(int32_t Rows, int32_t Cols);
+  TXLSFormulatArrayItem& Item(int32_t Row, int32_t Col) {
+    return FItems[static_cast<size_t>((Row - 1) * FColsCount + (Col - 1))];
+  }
+  const TXLSFormulatArrayItem& Item(int32_t Row, int32_t Col) const {
+    return FItems[static_cast<size_t>((Row - 1) * FColsCount + (Col - 1))];
+  }
+};
+
+// The array constants of one formula, in the order of their tokens.
+class TXLSFormulatArrays {
+ public:
+  std::vector<TXLSFormulatArray> FArrays;
+
+  int32_t Count() const { return static_cast<int32_t>(FArrays.size()); }
+  // 0-based; nullptr outside.
+  const TXLSFormulatArray* Get(int32_t Index) const;
+  // Reads the data blocks that follow a formula's tokens (Kinds as the
+  // decoder gave them) from Offset to the end of Blob; 1 or -1.
+  int32_t Parse(const TXLSBlob& Blob, uint32_t Offset, const std::vector<uint8_t>& Kinds, bool Biff5,
+                int32_t CodePage);
+  // Appends the values of every array; 1, or -1 when one cannot be written.
+  int32_t GetData(TXLSBlob& Blob, bool Biff5, int32_t CodePage) const;
+};
 
 // Appends the size word and the tokens of Tree to Out. Class is the class of
 // the whole expression (0 reference, 1 value, 2 root of an array formula);

@@ -433,8 +433,8 @@ int32_t TXLSExternSheet::GetExcel5BookExternID() const {
   return FCallbacks.FGetExcel5BookExternID ? FCallbacks.FGetExcel5BookExternID() : -1;
 }
 
-int32_t TXLSExternSheet::GetCalcRange(int32_t NameID, int32_t CurSheetIndex, TXLSRef<ICalcRangeList>& Range) const {
-  return FCallbacks.FGetCalcRange ? FCallbacks.FGetCalcRange(NameID, CurSheetIndex, Range) : -1;
+int32_t TXLSExternSheet::GetCalcRange(int32_t NameID, int32_t CurSheetIndex, Variant& Value) const {
+  return FCallbacks.FGetCalcRange ? FCallbacks.FGetCalcRange(NameID, CurSheetIndex, Value) : -1;
 }
 
 int32_t TXLSExternSheet::TranslateExcel5ExternID(int32_t Excel5ID) {

@@ -13,10 +13,9 @@
 #include "model/xlsblob.h"
 #include "model/xlshash.h"
 #include "model/xlsobject.h"
+#include "platform/variant.h"
 
 namespace rz {
-
-class ICalcRangeList;
 
 // What the workbook answers for the formula engine. An unset callback makes
 // the operation that needs it answer "none" (-1, empty text, nullptr).
@@ -30,8 +29,10 @@ struct TXLSExternCallbacks {
   std::function<int32_t(int32_t NameID)> FGetSheetIDByNameID;              // < 1: workbook-level
   std::function<WideString(int32_t Excel5ExternID)> FExcel5ExternID2Name;  // only while a BIFF5 file is read
   std::function<int32_t()> FGetExcel5BookExternID;                          // number of sheets + 1
-  // Range value of a defined name for the evaluator; 1 or a result code.
-  std::function<int32_t(int32_t NameID, int32_t CurSheetIndex, TXLSRef<ICalcRangeList>& Range)> FGetCalcRange;
+  // Value of a defined name for the evaluator: a range value (an
+  // ICalcRangeList in the variant) or, for a name whose formula is a
+  // constant, that constant; 1 or a result code.
+  std::function<int32_t(int32_t NameID, int32_t CurSheetIndex, Variant& Value)> FGetCalcRange;
 };
 
 struct TXLSExternSheetItem : THashEntry {
@@ -131,7 +132,7 @@ class TXLSExternSheet : public THash {
   int32_t GetSheetIndexByID(int32_t SheetID) const;
   int32_t GetSheetIDByNameID(int32_t NameID) const;
   int32_t GetExcel5BookExternID() const;
-  int32_t GetCalcRange(int32_t NameID, int32_t CurSheetIndex, TXLSRef<ICalcRangeList>& Range) const;
+  int32_t GetCalcRange(int32_t NameID, int32_t CurSheetIndex, Variant& Value) const;
   int32_t TranslateExcel5ExternID(int32_t Excel5ID);
   void SetExcel5ExternID2Name(std::function<WideString(int32_t)> Callback) {
     FCallbacks.FExcel5ExternID2Name = std::move(Callback);
