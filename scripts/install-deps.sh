@@ -10,7 +10,8 @@ packages=(build-essential cmake pkg-config git
   libfreetype-dev libfontconfig-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(python3 python3-xlrd python3-openpyxl python3-olefile libreoffice-calc-nogui postgresql)
+  packages+=(python3 python3-xlrd python3-openpyxl python3-olefile libreoffice-calc-nogui postgresql
+    libgsf-bin gnumeric python3-msoffcrypto-tool python3-uno clang)
 fi
 
 missing=()

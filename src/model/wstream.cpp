@@ -1,6 +1,13 @@
 #include "model/wstream.h"
 
+#include "platform/streams.h"
+
 namespace rz {
+
+int64_t WriteStringToStream(TStream& Stream, std::string_view S) {
+  if (!S.empty()) Stream.Write(S.data(), static_cast<int64_t>(S.size()));
+  return static_cast<int64_t>(S.size());
+}
 
 WideString WideStringReplace(std::u16string_view S, std::u16string_view OldPattern,
                              std::u16string_view NewPattern) {

@@ -5,6 +5,12 @@
 
 namespace rz {
 
+class TStream;
+
+// Writes the bytes of S (no length, no terminator); the count written. A
+// failing stream raises its write error.
+int64_t WriteStringToStream(TStream& Stream, std::string_view S);
+
 // Every occurrence of OldPattern, found left to right without overlap, replaced
 // by NewPattern; inserted text is not scanned again; exact comparison. An
 // empty OldPattern leaves S unchanged.

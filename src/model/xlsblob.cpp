@@ -1,68 +1,20 @@
 #include "model/xlsblob.h"
 
-#include <unicode/ucnv.h>
+#include "platform/codepages.h"
+#include "platform/streams.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace rz {
 
 namespace {
 
-struct ConverterClose {
-  void operator()(UConverter* c) const noexcept { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterClose>;
-
-ConverterPtr OpenConverter(uint16_t codePage) {
-  std::string names[3];
-  switch (codePage) {
-    case 1200: names[0] = "UTF-16LE"; break;
-    case 1201: names[0] = "UTF-16BE"; break;
-    case 65001: names[0] = "UTF-8"; break;
-    case 20127: names[0] = "US-ASCII"; break;
-    case 10000: names[0] = "macintosh"; break;
-    default:
-      names[0] = "windows-" + std::to_string(codePage);
-      names[1] = "cp" + std::to_string(codePage);
-      names[2] = "ibm-" + std::to_string(codePage);
-  }
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    UErrorCode err = U_ZERO_ERROR;
-    ConverterPtr c(ucnv_open(name.c_str(), &err));
-    if (U_SUCCESS(err) && c) return c;
-  }
-  return nullptr;
-}
-
-// One converter per code page, opened on first use; unknown pages read as 1252.
-UConverter* Converter(uint16_t codePage) {
-  static std::map<uint16_t, ConverterPtr> cache;
-  auto it = cache.find(codePage);
-  if (it == cache.end()) {
-    ConverterPtr c = OpenConverter(codePage);
-    if (!c) return codePage == 1252 ? nullptr : Converter(1252);
-    it = cache.emplace(codePage, std::move(c)).first;
-  }
-  return it->second.get();
-}
-
-WideString CodePageToWide(std::string_view bytes, uint32_t codePage) {
-  if (bytes.empty()) return WideString();
-  UConverter* conv = Converter(static_cast<uint16_t>(codePage));
-  if (!conv) return WideString(bytes.begin(), bytes.end());
-  ucnv_reset(conv);
-  const auto length = static_cast<int32_t>(std::min<size_t>(bytes.size(), std::numeric_limits<int32_t>::max() / 2));
-  WideString out(static_cast<size_t>(length) * 2 + 2, u'\0');
-  UErrorCode err = U_ZERO_ERROR;
-  const int32_t n = ucnv_toUChars(conv, out.data(), static_cast<int32_t>(out.size()), bytes.data(), length, &err);
-  if (U_FAILURE(err)) throw EConvertError("Cannot convert 8-bit text from code page " + std::to_string(codePage));
-  out.resize(static_cast<size_t>(n));
-  return out;
+WideString CodePageText(std::string_view bytes, uint32_t codePage) {
+  const int page = static_cast<uint16_t>(codePage);
+  return CodePageToWide(bytes, IsCodePageSupported(page) ? page : 1252);
 }
 
 template <class Ch>
@@ -77,7 +29,7 @@ std::basic_string<Ch> CutAtZero(std::basic_string<Ch> s) {
 }  // namespace
 
 WideString MultiByteToWideString(std::string_view S, uint32_t CodePage) {
-  return CodePageToWide(S.substr(0, S.find('\0')), CodePage);
+  return CodePageText(S.substr(0, S.find('\0')), CodePage);
 }
 
 // ---- TXLSBlob ----
@@ -233,7 +185,7 @@ WideString TXLSBlob::ReadBiffString(uint32_t& Index, bool is8bit, bool iswide, b
   ReadAt(pos, bytes);  // the whole body must lie inside the data
   const auto at = static_cast<uint32_t>(pos);
   WideString text = unicode ? GetWideStringWithZero(at, static_cast<uint32_t>(bytes))
-                            : CodePageToWide(GetStringWithZero(at, count), 1252);
+                            : CodePageText(GetStringWithZero(at, count), 1252);
   Index = static_cast<uint32_t>(pos + bytes);
   return keepZero ? text : CutAtZero(std::move(text));
 }
@@ -244,6 +196,16 @@ WideString TXLSBlob::GetBiffString(uint32_t& Index, bool is8bit, bool iswide) co
 
 WideString TXLSBlob::GetBiffStringWithZero(uint32_t& Index, bool is8bit, bool iswide) const {
   return ReadBiffString(Index, is8bit, iswide, true);
+}
+
+int TXLSBlob::Write(TStream& Stream) const {
+  if (FLength == 0) return 1;
+  try {
+    Stream.Write(FBuff.get(), FLength);
+  } catch (const EStreamError&) {
+    return -1;
+  }
+  return 1;
 }
 
 void TXLSBlob::Clear() noexcept {
@@ -299,6 +261,13 @@ std::unique_ptr<TXLSBlob> TXLSBlobList::Put(size_t Index, std::unique_ptr<TXLSBl
     return nullptr;
   }
   return Value;  // beyond the end: not taken
+}
+
+int TXLSBlobList::Write(TStream& Stream) const {
+  for (const auto& part : FParts) {
+    if (part && part->Write(Stream) != 1) return -1;
+  }
+  return 1;
 }
 
 uint64_t TXLSBlobList::DataSize() const noexcept {

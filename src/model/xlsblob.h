@@ -15,6 +15,8 @@ namespace rz {
 
 // A read outside a blob's data (a count or offset taken from a file that runs
 // past the record).
+class TStream;
+
 class EXLSBlobError : public Exception {
  public:
   using Exception::Exception;
@@ -85,6 +87,9 @@ class TXLSBlob {
   WideString GetBiffString(uint32_t& Index, bool is8bit, bool iswide) const;
   WideString GetBiffStringWithZero(uint32_t& Index, bool is8bit, bool iswide) const;
 
+  // Writes the data to Stream: 1, or -1 when the stream fails.
+  int Write(TStream& Stream) const;
+
   // Zeroes the whole capacity (data length kept) / empties the data.
   void Clear() noexcept;
   void Reset() noexcept { FLength = 0; }
@@ -123,6 +128,9 @@ class TXLSBlobList {
   // Index = Count appends Value as a part of its own; a smaller Index puts
   // Value in place of that part and hands the old part back to the caller.
   std::unique_ptr<TXLSBlob> Put(size_t Index, std::unique_ptr<TXLSBlob> Value);
+
+  // Writes the parts in order, stopping at the first failure: 1 or -1.
+  int Write(TStream& Stream) const;
 
   uint32_t TotalSize() const noexcept { return FTotalSize; }
   // Bytes held by all parts.

@@ -1,16 +1,13 @@
 #include "model/xlspagebreaks.h"
 
-namespace rz {
+#include "model/xlsaddress.h"
 
-namespace {
-constexpr int MaxBreakRow = 1048575;
-constexpr int MaxBreakCol = 16383;
-}  // namespace
+namespace rz {
 
 void TXLSPageBreak::Delete() { FPageBreaks->Delete(FIndex); }
 
 TXLSPageBreak* TXLSPageBreaks::Add(int Before) {
-  const int limit = FVertical ? MaxBreakCol : MaxBreakRow;
+  const int limit = FVertical ? XLSMaxCol : XLSMaxRow;
   if (Before < 0 || Before > limit) return nullptr;
   // Walk back from the end: appending in order is the common case.
   size_t at = FPageBreaks.size();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/xlsaddress.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheets.h"
 
@@ -30,11 +31,11 @@ IXLSWorksheet* IXLSWorksheet::GetNext() const { return FWorkBook.GetWorkSheets()
 IXLSWorksheet* IXLSWorksheet::GetPrevious() const { return FWorkBook.GetWorkSheets().Get(FIndex - 1); }
 
 void IXLSWorksheet::SetScrollRow(int Value) {
-  if (Value >= 1 && Value <= MaxRow + 1) FScrollRow = Value - 1;
+  if (Value >= 1 && Value <= XLSMaxRow + 1) FScrollRow = Value - 1;
 }
 
 void IXLSWorksheet::SetScrollColumn(int Value) {
-  if (Value >= 1 && Value <= MaxCol + 1) FScrollColumn = Value - 1;
+  if (Value >= 1 && Value <= XLSMaxCol + 1) FScrollColumn = Value - 1;
 }
 
 void IXLSWorksheet::SetZoom(double Value) {
@@ -47,8 +48,24 @@ void IXLSWorksheet::SetZoomEnabled(bool Value) {
   if (!Value) FZoom = 100;
 }
 
+void IXLSWorksheet::SetZoom(const Variant& Value) {
+  if (Value.IsBoolean())
+    SetZoomEnabled(Value.AsBoolean());
+  else if (Value.IsNumeric())
+    SetZoom(Value.AsDouble());
+}
+
 void IXLSWorksheet::SetVisible(int Value) {
   if (Value >= 0 && Value <= 2) FVisible = static_cast<uint8_t>(Value);
+}
+
+void IXLSWorksheet::SetVisible(const Variant& Value) {
+  if (Value.IsBoolean()) {
+    SetVisibleFlag(Value.AsBoolean());
+  } else if (Value.IsNumeric()) {
+    const double v = Value.AsDouble();
+    if (v == std::floor(v)) SetVisible(static_cast<int>(v));
+  }
 }
 
 void IXLSWorksheet::SetView(int Value) {
@@ -57,9 +74,9 @@ void IXLSWorksheet::SetView(int Value) {
 
 void IXLSWorksheet::SetSelectionArea(int Row1, int Col1, int Row2, int Col2) {
   for (int row : {Row1, Row2})
-    if (row < 0 || row > MaxRow) return;
+    if (row < 0 || row > XLSMaxRow) return;
   for (int col : {Col1, Col2})
-    if (col < 0 || col > MaxCol) return;
+    if (col < 0 || col > XLSMaxCol) return;
   FSelection = {std::min(Row1, Row2), std::min(Col1, Col2), std::max(Row1, Row2), std::max(Col1, Col2)};
 }
 
@@ -117,6 +134,8 @@ TXLSOutline& IXLSWorksheet::GetOutline() {
   if (!FOutline) FOutline = std::make_unique<TXLSOutline>();
   return *FOutline;
 }
+
+IXLSNames IXLSWorksheet::GetNames() const { return MakeXLS<TXLSNames>(FWorkBook, FSheetID); }
 
 TXLSPanes& IXLSWorksheet::GetPanes() {
   if (!FPanes) FPanes = std::make_unique<TXLSPanes>(*this);

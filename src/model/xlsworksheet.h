@@ -4,11 +4,13 @@
 
 #include <memory>
 
+#include "model/xlsnames.h"
 #include "model/xlspagebreaks.h"
 #include "model/xlspagesetup.h"
 #include "model/xlspanes.h"
 #include "model/xlsprotect.h"
 #include "platform/sysutils.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -42,9 +44,6 @@ struct TXLSArea {
 
 class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
  public:
-  static constexpr int MaxRow = 1048575;
-  static constexpr int MaxCol = 16383;
-
   IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID);
   ~IXLSWorksheet() override;
   IXLSWorksheet(const IXLSWorksheet&) = delete;
@@ -69,9 +68,14 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   void SetZoom(double Value);
   // Zoom := False returns to 100; True changes nothing.
   void SetZoomEnabled(bool Value);
+  // The property form: False returns to 100, True changes nothing, a number
+  // goes to SetZoom(double); anything else is ignored.
+  void SetZoom(const Variant& Value);
   int GetVisible() const { return FVisible; }  // 0 visible, 1 hidden, 2 very hidden
   void SetVisible(int Value);                  // 0, 1 or 2; others ignored
   void SetVisibleFlag(bool Value) { FVisible = Value ? 0 : 1; }
+  // The property form: True is 0, False 1, a whole number 0..2 itself.
+  void SetVisible(const Variant& Value);
   bool GetDisplayGridLines() const { return FScreenGridLines; }
   void SetDisplayGridLines(bool Value) { FScreenGridLines = Value; }
   bool GetDisplayZeros() const { return FDisplayZeros; }
@@ -119,6 +123,8 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   int GetOwnExternID() override;
 
   TXLSOutline& GetOutline();
+  // A new counted view of the sheet's own defined names.
+  IXLSNames GetNames() const;
 
   // Panes, made on first use.
   TXLSPanes& GetPanes();

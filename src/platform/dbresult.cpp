@@ -1,11 +1,48 @@
 #include "platform/dbresult.h"
 
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/dbparams.h"
 
 namespace rz {
+
+namespace {
+
+void AppendBits(WideString& key, char16_t tag, uint64_t bits) {
+  key += tag;
+  for (int i = 0; i < 4; ++i) key += static_cast<char16_t>(bits >> (16 * i));
+}
+
+}  // namespace
+
+bool AppendDbValueKey(WideString& key, const TDbValue& v) {
+  auto number = [&](double d) {
+    if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+      AppendBits(key, u'i', static_cast<uint64_t>(static_cast<int64_t>(d)));
+    else
+      AppendBits(key, u'd', std::bit_cast<uint64_t>(d));
+  };
+  switch (v.Type) {
+    case TDbType::Null: return false;
+    case TDbType::Int32:
+    case TDbType::Int64:
+    case TDbType::Boolean: AppendBits(key, u'i', static_cast<uint64_t>(v.Int)); break;
+    case TDbType::Currency:
+      if (v.Int % 10000 == 0) AppendBits(key, u'i', static_cast<uint64_t>(v.Int / 10000));
+      else number(static_cast<double>(v.Int) / 10000.0);
+      break;
+    case TDbType::Double: number(v.Real); break;
+    case TDbType::DateTime: AppendBits(key, u't', std::bit_cast<uint64_t>(v.Real)); break;
+    case TDbType::Text:
+      AppendBits(key, u's', v.Text.size());
+      key += v.Text;
+      break;
+  }
+  return true;
+}
+
 
 int TDbResult::FindColumn(std::u16string_view name) const {
   for (size_t i = 0; i < FColumns.size(); ++i)

@@ -32,6 +32,11 @@ struct TDbValue {
   static TDbValue OfDateTime(double v) { return {TDbType::DateTime, 0, v, {}}; }
 };
 
+// Appends a value to a key so that equal values give equal keys: numbers of
+// every kind by their numeric value, dates apart from numbers, texts exactly.
+// False for NULL, which equals nothing.
+bool AppendDbValueKey(WideString& key, const TDbValue& value);
+
 class TDbResult {
  public:
   size_t ColumnCount() const { return FColumns.size(); }

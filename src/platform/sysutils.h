@@ -35,4 +35,22 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// A division or remainder by zero.
+class EZeroDivide : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Integer text: blanks (spaces) before a sign are skipped; "$", "x", "X" or
+// "0x" after the sign select hexadecimal, whose digits may fill all bits (so
+// "$FFFFFFFF" is -1); anything after the digits, an empty text and a decimal
+// value out of range fail.
+bool TryStrToInt(std::u16string_view text, int32_t& value);
+bool TryStrToInt64(std::u16string_view text, int64_t& value);
+int32_t StrToInt(std::u16string_view text);  // EConvertError on failure
+int64_t StrToInt64(std::u16string_view text);
+int32_t StrToIntDef(std::u16string_view text, int32_t defaultValue);
+int64_t StrToInt64Def(std::u16string_view text, int64_t defaultValue);
+WideString IntToStr(int64_t value);
+
 }  // namespace rz

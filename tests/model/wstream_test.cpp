@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/streams.h"
+
 namespace rz {
 namespace {
 
@@ -18,6 +20,13 @@ TEST(WideStringReplace, ReplacesLeftToRightWithoutRescanning) {
       {u"abc", u"abc", u"xyz", u"xyz"},
   };
   for (const Case& c : cases) EXPECT_EQ(WideStringReplace(c.s, c.from, c.to), c.want) << WideToUtf8(c.s);
+}
+
+TEST(WriteStringToStream, WritesTheBytesAsTheyAre) {
+  TMemoryStream m;
+  EXPECT_EQ(WriteStringToStream(m, std::string("a\0b", 3)), 3);
+  EXPECT_EQ(WriteStringToStream(m, ""), 0);
+  EXPECT_EQ(m.Bytes(), std::string("a\0b", 3));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/streams.h"
+
 namespace rz {
 namespace {
 
@@ -249,11 +251,41 @@ TEST(TXLSBlobList, AppendListCopiesTheOtherListsData) {
   EXPECT_EQ(out.GetByte(0), 0);
 }
 
+// A stream that takes only its first Capacity bytes.
+class TShortStream : public TMemoryStream {
+ public:
+  explicit TShortStream(int64_t capacity) : FCapacity(capacity) {}
+  void Write(const void* buffer, int64_t count) override {
+    if (GetSize() + count > FCapacity) throw EWriteError("disk full");
+    TMemoryStream::Write(buffer, count);
+  }
+
+ private:
+  int64_t FCapacity;
+};
+
+TEST(TXLSBlobList, WritesItsPartsAndReportsAShortWrite) {
+  TXLSBlobList list;
+  const auto bytes = Iota(5000);
+  list.Append(BlobOf(bytes));
+  TMemoryStream all;
+  EXPECT_EQ(list.Write(all), 1);
+  EXPECT_EQ(all.Bytes(), std::string(bytes.begin(), bytes.end()));
+  TShortStream shortOne(4100);
+  EXPECT_EQ(list.Write(shortOne), -1);
+  EXPECT_EQ(shortOne.GetSize(), 4048);
+  TXLSBlobList empty;
+  EXPECT_EQ(empty.Write(shortOne), 1);
+  TShortStream none(0);
+  EXPECT_EQ(BlobOf({1})->Write(none), -1);
+}
+
 TEST(MultiByteToWideString, ConvertsUpToTheFirstZeroByte) {
   EXPECT_EQ(MultiByteToWideString(std::string("\xC0\xE1\0zz", 5), 1251), u"\x0410\x0431");
   EXPECT_EQ(MultiByteToWideString("\x80", 1252), u"\x20AC");
   EXPECT_EQ(MultiByteToWideString("", 1252), u"");
   EXPECT_EQ(MultiByteToWideString("\xE9", 0x10000 + 1252), u"\xE9");  // only the low 16 bits count
+  EXPECT_EQ(MultiByteToWideString("\xE9", 4), u"\xE9");  // an unknown code page reads as 1252
 }
 
 }  // namespace

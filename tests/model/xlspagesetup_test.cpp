@@ -88,7 +88,7 @@ TEST_F(PageSetupTest, ZoomIsRangeCheckedNotTruncated) {
     double value;
     int zoom;
   };
-  const Case cases[] = {{5, 100}, {10, 10}, {400, 400}, {401, 100}, {65536 + 50, 100}, {55.5, 100}, {-100, 100}};
+  const Case cases[] = {{5, 100}, {10, 10}, {400, 400}, {401, 100}, {65536 + 50, 100}, {55.5, 56}, {56.5, 56}, {9.6, 10}, {-100, 100}};
   for (const Case& c : cases) {
     FakeSheet s;
     TXLSPageSetup p(&s);
@@ -109,8 +109,9 @@ TEST_F(PageSetupTest, ZoomAndFitToPagesSwitchScaling) {
   EXPECT_TRUE(setup->GetIsFitToPages());
   EXPECT_EQ(setup->GetFitToPagesWideCount(), 2);
   setup->SetFitToPagesTallCount(40000);  // past the field's range
-  setup->SetFitToPagesTallCount(1.5);
   EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
+  setup->SetFitToPagesTallCount(2.5);
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 2);
 
   setup->SetZoomEnabled(true);
   EXPECT_FALSE(setup->GetScaleToFit());
@@ -120,7 +121,40 @@ TEST_F(PageSetupTest, ZoomAndFitToPagesSwitchScaling) {
   setup->SetFitToPagesWideEnabled(false);
   EXPECT_FALSE(setup->GetScaleToFit());
   EXPECT_EQ(setup->GetFitToPagesWideCount(), 0);
+  EXPECT_TRUE(setup->GetIsFitToPages());  // the tall count is still 2
+  setup->SetFitToPagesTallEnabled(false);
   EXPECT_FALSE(setup->GetIsFitToPages());
+}
+
+TEST_F(PageSetupTest, ScalingAsVariants) {
+  EXPECT_EQ(setup->GetZoom().VarType(), varInteger);
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 100);
+  EXPECT_TRUE(setup->GetFitToPagesTall().IsBoolean());
+  EXPECT_FALSE(setup->GetFitToPagesTall().AsBoolean());
+
+  setup->SetZoom(Variant(false));  // Zoom := False turns scaling to fit on
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_TRUE(setup->GetZoom().IsBoolean());
+  setup->SetZoom(Variant(true));
+  EXPECT_FALSE(setup->GetScaleToFit());
+  setup->SetZoom(Variant(int32_t{5}));
+  setup->SetZoom(Variant(u"75"));
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 100);
+  setup->SetZoom(Variant(75.0));
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 75);
+
+  setup->SetFitToPagesWide(Variant(int32_t{3}));
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_EQ(setup->GetFitToPagesWide().AsInteger(), 3);
+  EXPECT_TRUE(setup->GetZoom().IsBoolean());
+  setup->SetFitToPagesWide(Variant(false));
+  EXPECT_FALSE(setup->GetScaleToFit());
+  EXPECT_FALSE(setup->GetFitToPagesWide().AsBoolean());
+  setup->SetFitToPagesTall(Variant(true));
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
+  setup->SetFitToPagesTall(Variant(int32_t{70000}));
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
 }
 
 TEST_F(PageSetupTest, PrintAreaCornersMustBeOrderedAndInsideTheGrid) {
@@ -157,6 +191,44 @@ TEST_F(PageSetupTest, PrintTitlesTakeTheExternIDOnce) {
   setup->SetPrintTitleRows(0, 0);
   EXPECT_EQ(setup->GetPrintTitleRowFrom(), 0);
   EXPECT_TRUE(setup->HasPrintTitles());
+}
+
+TEST_F(PageSetupTest, PrintAreaText) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* stored;  // nullptr: refused, the previous area stays
+  };
+  const Case cases[] = {
+      {u"A1:C10", u"A1:C10"}, {u"$B$2", u"B2"},     {u"C10:A1", nullptr}, {u"A0", nullptr},
+      {u"junk", nullptr},     {u"a1:xfd1048576", u"A1:XFD1048576"},       {u"A1:", nullptr},
+  };
+  for (const Case& c : cases) {
+    setup->SetPrintArea(u"D4");
+    setup->SetPrintArea(c.text);
+    EXPECT_EQ(setup->GetPrintArea(), c.stored ? c.stored : u"D4") << WideToUtf8(c.text);
+  }
+  setup->SetPrintArea(u"A1:C10");
+  EXPECT_EQ(setup->GetPrintAreaRowMax(), 9);
+  EXPECT_EQ(setup->GetPrintAreaColMax(), 2);
+  setup->SetPrintArea(u"");
+  EXPECT_FALSE(setup->HasPrintArea());
+  EXPECT_EQ(setup->GetPrintArea(), u"");
+}
+
+TEST_F(PageSetupTest, PrintTitleText) {
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"");
+  EXPECT_EQ(setup->GetExternID(), 7);  // reading the titles takes the entry too
+  setup->SetPrintTitleRows(u"$1:$2");
+  EXPECT_EQ(setup->GetPrintTitleRowFrom(), 1);
+  EXPECT_EQ(setup->GetPrintTitleRowTo(), 2);
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"$1:$2");
+  setup->SetPrintTitleRows(u"5");
+  setup->SetPrintTitleRows(u"A:B");
+  EXPECT_EQ(setup->GetPrintTitleRows(), u"$1:$2");
+  setup->SetPrintTitleColumns(u"C:$a");
+  EXPECT_EQ(setup->GetPrintTitleColumns(), u"$A:$C");
+  setup->SetPrintTitleColumns(u"1:2");
+  EXPECT_EQ(setup->GetPrintTitleColumns(), u"$A:$C");
 }
 
 TEST_F(PageSetupTest, DetachedSetupOutlivesItsSheet) {
