@@ -1,8 +1,9 @@
 #include "model/xlsfiledispatch.h"
 
-#include <fstream>
+#include <functional>
 
 #include "model/xlsworkbook.h"
+#include "platform/atomicsave.h"
 
 namespace rz {
 
@@ -10,33 +11,84 @@ namespace {
 
 bool IsBlank(const WideString& Text) { return Text.find_first_not_of(u' ') == WideString::npos; }
 
-bool CanRead(const WideString& FileName) {
-  std::ifstream in(WideToUtf8(FileName), std::ios::binary);
-  return in.good();
+bool IsTextCode(int FileFormat) { return FileFormat >= xlCsvFormat && FileFormat <= xlUnicodeTextFormat; }
+
+bool IsKnownCode(int FileFormat) { return FileFormat >= xlBiff5Format && FileFormat <= xlOpenXmlFormat; }
+
+// Runs Write on a temporary file next to FileName and puts it in place when
+// Write returns 1; CreateFailure when the temporary file cannot be made or
+// put in place. Exceptions of Write pass on, the target untouched.
+int SaveAtomically(const WideString& FileName, int CreateFailure, const std::function<int(TStream&)>& Write) {
+  std::unique_ptr<TAtomicFileStream> out;
+  try {
+    out = std::make_unique<TAtomicFileStream>(WideToUtf8(FileName));
+  } catch (const EStreamError&) {
+    return CreateFailure;
+  }
+  const int result = Write(*out);
+  if (result != 1) return result;
+  try {
+    out->Commit();
+  } catch (const EStreamError&) {
+    return CreateFailure;
+  }
+  return result;
 }
 
-bool IsTextCode(int FileFormat) { return FileFormat >= xlCsvFormat && FileFormat <= xlUnicodeTextFormat; }
+// The document writers by code. None is linked in yet: each answers the
+// failure of the document it cannot create.
+int WriteBinaryWorkbook(TXLSWorkbook&, TStream&, int, int Unavailable) { return Unavailable; }
+
+int WriteOpenXmlWorkbook(TXLSWorkbook&, TStream&, int Unavailable) { return Unavailable; }
+
+int WriteDocument(TXLSWorkbook& Book, TStream& Stream, int FileFormat, int Unavailable) {
+  if (FileFormat == xlOpenXmlFormat) return WriteOpenXmlWorkbook(Book, Stream, Unavailable);
+  return WriteBinaryWorkbook(Book, Stream, FileFormat, Unavailable);
+}
+
+int SaveActiveSheet(TXLSWorkbook& Book, const std::function<int(IXLSWorksheet&)>& Save) {
+  IXLSWorksheet* sheet = Book.GetActiveSheet();
+  return sheet ? Save(*sheet) : xlSaveNoTarget;
+}
 
 }  // namespace
 
-// No format reader is linked in yet: a readable file is of an unknown kind.
-int OpenWorkbookFile(TXLSWorkbook&, const WideString& FileName, const WideString&, int&) {
-  if (FileName.empty() || !CanRead(FileName)) return xlOpenCannotOpen;
-  return xlOpenUnknownFormat;
+// No format loader is linked in yet: whatever can be read is of an unknown kind.
+int OpenWorkbookStream(TXLSWorkbook&, TStream&, const WideString&, int&) { return xlOpenUnknownFormat; }
+
+int OpenWorkbookFile(TXLSWorkbook& Book, const WideString& FileName, const WideString& Password, int& FileFormat) {
+  if (FileName.empty()) return xlOpenCannotOpen;
+  try {
+    TFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    return OpenWorkbookStream(Book, in, Password, FileFormat);
+  } catch (const EStreamError&) {
+    return xlOpenCannotOpen;
+  }
 }
 
 int SaveWorkbookToFile(TXLSWorkbook& Book, const WideString& FileName, int FileFormat) {
-  if (FileFormat < xlBiff5Format || FileFormat > xlOpenXmlFormat) return xlSaveUnknownFormat;
+  if (!IsKnownCode(FileFormat)) return xlSaveUnknownFormat;
   if (FileFormat == xlHtmlFormat) return Book.SaveAsHTML(FileName);
   if (FileFormat == xlRtfFormat) return Book.SaveAsRTF(FileName);
-  if (IsTextCode(FileFormat)) {
-    IXLSWorksheet* sheet = Book.GetActiveSheet();
-    return sheet ? SaveSheetToFile(*sheet, FileName, FileFormat) : xlSaveNoTarget;
-  }
+  if (IsTextCode(FileFormat))
+    return SaveActiveSheet(Book, [&](IXLSWorksheet& sheet) { return SaveSheetToFile(sheet, FileName, FileFormat); });
   Book.SetFileFormat(FileFormat);
   if (IsBlank(FileName)) return xlSaveNoTarget;
-  // The binary and Open XML writers are not linked in yet.
-  return xlSaveCreateFileFailed;
+  const int result = SaveAtomically(FileName, xlSaveCreateFileFailed, [&](TStream& out) {
+    return WriteDocument(Book, out, FileFormat, xlSaveCreateFileFailed);
+  });
+  if (result == 1 && FileFormat != xlOpenXmlFormat) Book.SetFileName(FileName);
+  return result;
+}
+
+int SaveWorkbookToStream(TXLSWorkbook& Book, TStream& Stream, int FileFormat) {
+  if (!IsKnownCode(FileFormat)) return xlSaveUnknownFormat;
+  if (FileFormat == xlHtmlFormat) return -1;  // HTML needs a folder of files
+  if (FileFormat == xlRtfFormat) return ExportWorkbookRTF(Book, Stream);
+  if (IsTextCode(FileFormat))
+    return SaveActiveSheet(Book, [&](IXLSWorksheet& sheet) { return SaveSheetToStream(sheet, Stream, FileFormat); });
+  Book.SetFileFormat(FileFormat);
+  return WriteDocument(Book, Stream, FileFormat, xlSaveCreateStreamFailed);
 }
 
 // The HTML, RTF and text exporters are not linked in yet.
@@ -44,6 +96,10 @@ int ExportWorkbookHTML(TXLSWorkbook&, const WideString&) { return -1; }
 
 int ExportWorkbookRTF(TXLSWorkbook&, const WideString&) { return -1; }
 
+int ExportWorkbookRTF(TXLSWorkbook&, TStream&) { return -1; }
+
 int SaveSheetToFile(IXLSWorksheet&, const WideString&, int) { return -1; }
+
+int SaveSheetToStream(IXLSWorksheet&, TStream&, int) { return -1; }
 
 }  // namespace rz

@@ -266,9 +266,18 @@ IXLSName TXLSNames::GetItem(int Index) const {
   return list ? Wrap(list->GetItem(Index)) : IXLSName();
 }
 
-IXLSName TXLSNames::GetItem(const WideString& Name) const {
+IXLSName TXLSNames::GetItemByName(const WideString& Name) const {
   const TXLSCustomNames* list = List();
   return list ? Wrap(list->GetItemByName(Name)) : IXLSName();
+}
+
+IXLSName TXLSNames::GetItem(const Variant& Index) const {
+  if (Index.IsNumeric()) return GetItem(Index.AsInteger());
+  try {
+    return GetItemByName(Index.AsString());
+  } catch (const EConvertError&) {
+    return IXLSName();
+  }
 }
 
 int TXLSNames::GetCount() const {

@@ -11,6 +11,7 @@
 
 #include "model/xlsobject.h"
 #include "platform/sysutils.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -158,7 +159,9 @@ class TXLSNames : public TXLSObject {
   TXLSNames(TXLSWorkbook& AWorkbook, int ASheetID);
 
   IXLSName GetItem(int Index) const;
-  IXLSName GetItem(const WideString& Name) const;
+  IXLSName GetItemByName(const WideString& Name) const;
+  // A number selects by position, anything else by its text as a name.
+  IXLSName GetItem(const Variant& Index) const;
   int GetCount() const;
   IXLSName Add(const WideString& Name, const WideString& RefersTo, bool Visible = true);
 

@@ -11,10 +11,11 @@ namespace {
 constexpr int MaxRow = XLSMaxRow;
 constexpr int MaxCol = XLSMaxCol;
 
-// A whole number from lo to hi, or -1.
-int WholeInRange(double v, int lo, int hi) {
-  if (!std::isfinite(v) || v != std::floor(v) || v < lo || v > hi) return -1;
-  return static_cast<int>(v);
+// v rounded half to even when that lies from lo to hi, else -1.
+int RoundedInRange(double v, int lo, int hi) {
+  if (!std::isfinite(v)) return -1;
+  v = std::nearbyint(v);
+  return v >= lo && v <= hi ? static_cast<int>(v) : -1;
 }
 
 bool IsTitleSpan(int From, int To, int Limit) {
@@ -41,14 +42,14 @@ void TXLSPageSetup::SetMargin(double& Field, double Value) {
 }
 
 void TXLSPageSetup::SetZoomPercent(double Value) {
-  const int zoom = WholeInRange(Value, MinZoom, MaxZoom);
+  const int zoom = RoundedInRange(Value, MinZoom, MaxZoom);
   if (zoom < 0) return;
   FZoom = static_cast<uint16_t>(zoom);
   FIsFitToPages = false;
 }
 
 void TXLSPageSetup::SetFitCount(uint16_t& Field, double Value) {
-  const int count = WholeInRange(Value, 0, MaxFitToPages);
+  const int count = RoundedInRange(Value, 0, MaxFitToPages);
   if (count < 0) return;
   Field = static_cast<uint16_t>(count);
   FIsFitToPages = true;
@@ -57,6 +58,30 @@ void TXLSPageSetup::SetFitCount(uint16_t& Field, double Value) {
 void TXLSPageSetup::SetFitEnabled(uint16_t& Field, bool Value) {
   if (!Value) Field = 0;
   FIsFitToPages = Value;
+}
+
+Variant TXLSPageSetup::GetZoom() const {
+  if (FIsFitToPages) return Variant(false);
+  return Variant(static_cast<int32_t>(FZoom));
+}
+
+void TXLSPageSetup::SetZoom(const Variant& Value) {
+  if (Value.IsBoolean())
+    SetZoomEnabled(Value.AsBoolean());
+  else if (Value.IsNumeric())
+    SetZoomPercent(Value.AsDouble());
+}
+
+Variant TXLSPageSetup::FitCountVariant(uint16_t Count) {
+  if (Count == 0) return Variant(false);
+  return Variant(static_cast<int32_t>(Count));
+}
+
+void TXLSPageSetup::SetFitVariant(uint16_t& Field, const Variant& Value) {
+  if (Value.IsBoolean())
+    SetFitEnabled(Field, Value.AsBoolean());
+  else if (Value.IsNumeric())
+    SetFitCount(Field, Value.AsDouble());
 }
 
 void TXLSPageSetup::SetPrintArea(int FirstRow, int FirstCol, int LastRow, int LastCol) {

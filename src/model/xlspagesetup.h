@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/xlsobject.h"
+#include "platform/variant.h"
 #include "platform/sysutils.h"
 
 namespace rz {
@@ -89,18 +90,29 @@ class TXLSPageSetup : public TXLSObject {
   bool GetScaleToFit() const { return FIsFitToPages; }
   // True when either fit-to count is above 0.
   bool GetIsFitToPages() const { return FFitToPagesTall > 0 || FFitToPagesWide > 0; }
-  // A whole percent from MinZoom to MaxZoom becomes the zoom and turns
+  // A percent that rounds to MinZoom to MaxZoom becomes the zoom and turns
   // fitting off; anything else is ignored.
   void SetZoomPercent(double Value);
   // Zoom := True turns fitting off, Zoom := False turns it on.
   void SetZoomEnabled(bool Value) { FIsFitToPages = !Value; }
-  // A whole count from 0 to MaxFitToPages is stored and turns fitting on;
+  // A count that rounds to 0..MaxFitToPages is stored and turns fitting on;
   // anything else is ignored.
   void SetFitToPagesTallCount(double Value) { SetFitCount(FFitToPagesTall, Value); }
   void SetFitToPagesWideCount(double Value) { SetFitCount(FFitToPagesWide, Value); }
   // False stores 0 and turns fitting off; True turns it on keeping the count.
   void SetFitToPagesTallEnabled(bool Value) { SetFitEnabled(FFitToPagesTall, Value); }
   void SetFitToPagesWideEnabled(bool Value) { SetFitEnabled(FFitToPagesWide, Value); }
+  // The scaling properties as variants. Zoom reads as the percent, or False
+  // when fitting to pages; the fit-to counts read as the count, or False for
+  // 0. Writing True or False to Zoom turns fitting off or on, a number goes
+  // to SetZoomPercent; a number written to a count goes to its Count
+  // setter, True or False to its Enabled setter; anything else is ignored.
+  Variant GetZoom() const;
+  void SetZoom(const Variant& Value);
+  Variant GetFitToPagesTall() const { return FitCountVariant(FFitToPagesTall); }
+  Variant GetFitToPagesWide() const { return FitCountVariant(FFitToPagesWide); }
+  void SetFitToPagesTall(const Variant& Value) { SetFitVariant(FFitToPagesTall, Value); }
+  void SetFitToPagesWide(const Variant& Value) { SetFitVariant(FFitToPagesWide, Value); }
   // Used by the readers: the flag as the file has it.
   void SetScaleToFit(bool Value) { FIsFitToPages = Value; }
 
@@ -145,6 +157,8 @@ class TXLSPageSetup : public TXLSObject {
   static void SetMargin(double& Field, double Value);
   void SetFitCount(uint16_t& Field, double Value);
   void SetFitEnabled(uint16_t& Field, bool Value);
+  static Variant FitCountVariant(uint16_t Count);
+  void SetFitVariant(uint16_t& Field, const Variant& Value);
   void TakeExternID();
 
   int FPrintAreaRowMin = -1;

@@ -27,6 +27,8 @@ int TXLSWorkbook::SaveAs(const WideString& FileName, int FileFormat) {
   return SaveWorkbookToFile(*this, FileName, FileFormat);
 }
 
+int TXLSWorkbook::SaveAs(TStream& Stream, int FileFormat) { return SaveWorkbookToStream(*this, Stream, FileFormat); }
+
 int TXLSWorkbook::Save() {
   const bool savable = FFileFormat == xlBiff5Format || FFileFormat == xlBiff8Format ||
                        FFileFormat == xlHtmlFormat || FFileFormat == xlOpenXmlFormat;
@@ -38,12 +40,27 @@ int TXLSWorkbook::SaveAsHTML(const WideString& FileName) { return ExportWorkbook
 
 int TXLSWorkbook::SaveAsRTF(const WideString& FileName) { return ExportWorkbookRTF(*this, FileName); }
 
+int TXLSWorkbook::SaveAsRTF(TStream& Stream) { return ExportWorkbookRTF(*this, Stream); }
+
 int TXLSWorkbook::Open(const WideString& FileName, const WideString& APassword) {
+  return OpenWith(FileName, [&](int& format) { return OpenWorkbookFile(*this, FileName, APassword, format); });
+}
+
+int TXLSWorkbook::Open(TStream& Stream, const WideString& APassword) {
+  return OpenWith(WideString(), [&](int& format) { return OpenWorkbookStream(*this, Stream, APassword, format); });
+}
+
+int TXLSWorkbook::OpenWith(const WideString& FileName, const std::function<int(int&)>& Load) {
   _Clear();
   int format = FFileFormat;
-  const int result = OpenWorkbookFile(*this, FileName, APassword, format);
+  const int result = Load(format);
   if (result != 1) {
+    // Nothing half-loaded stays, and a later Save cannot overwrite the
+    // file that was there before with an empty workbook.
     _Clear();
+    FFileName.clear();
+    F1904 = false;
+    FCodePage = 1252;
     return result;
   }
   FFileFormat = format;

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/xlsnames.h"
 #include "model/xlsobject.h"
 #include "model/xlsprotect.h"
 #include "model/xlsworksheets.h"
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 
 namespace rz {
@@ -73,16 +75,23 @@ class TXLSWorkbook : public TXLSObject {
   // before the new file is complete.
   int SaveAs(const WideString& FileName) { return SaveAs(FileName, FDefaultFileFormat); }
   int SaveAs(const WideString& FileName, int FileFormat);
+  // A stream save leaves the file name as it was.
+  int SaveAs(TStream& Stream) { return SaveAs(Stream, FDefaultFileFormat); }
+  int SaveAs(TStream& Stream, int FileFormat);
   // Saves again under the last name in the last format (1, 2, 3 or 9 only).
   int Save();
   int SaveAsHTML(const WideString& FileName);
   int SaveAsRTF(const WideString& FileName);
+  int SaveAsRTF(TStream& Stream);
 
   // Opening: 1 or the loader's negative code. A failed open leaves the
   // workbook empty.
   int Open(const WideString& FileName, const WideString& APassword = WideString());
+  // The same from a caller's stream; the file name becomes empty.
+  int Open(TStream& Stream, const WideString& APassword = WideString());
 
   const WideString& GetFileName() const { return FFileName; }
+  void SetFileName(const WideString& Value) { FFileName = Value; }
   int GetFileFormat() const { return FFileFormat; }
   void SetFileFormat(int Value) { FFileFormat = Value; }
   int GetOriginalFileFormat() const { return FOriginalFileFormat; }
@@ -133,6 +142,9 @@ class TXLSWorkbook : public TXLSObject {
   WideString FVBAObjectName;
   int FOriginalFileFormat = 0;
   std::unique_ptr<TXLSCustomNames> FNames;
+
+  // Clears, loads through Load and keeps what a successful load set.
+  int OpenWith(const WideString& FileName, const std::function<int(int&)>& Load);
   bool FDisableGraphics = false;
 };
 

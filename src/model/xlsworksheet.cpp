@@ -48,8 +48,24 @@ void IXLSWorksheet::SetZoomEnabled(bool Value) {
   if (!Value) FZoom = 100;
 }
 
+void IXLSWorksheet::SetZoom(const Variant& Value) {
+  if (Value.IsBoolean())
+    SetZoomEnabled(Value.AsBoolean());
+  else if (Value.IsNumeric())
+    SetZoom(Value.AsDouble());
+}
+
 void IXLSWorksheet::SetVisible(int Value) {
   if (Value >= 0 && Value <= 2) FVisible = static_cast<uint8_t>(Value);
+}
+
+void IXLSWorksheet::SetVisible(const Variant& Value) {
+  if (Value.IsBoolean()) {
+    SetVisibleFlag(Value.AsBoolean());
+  } else if (Value.IsNumeric()) {
+    const double v = Value.AsDouble();
+    if (v == std::floor(v)) SetVisible(static_cast<int>(v));
+  }
 }
 
 void IXLSWorksheet::SetView(int Value) {

@@ -10,6 +10,7 @@
 #include "model/xlspanes.h"
 #include "model/xlsprotect.h"
 #include "platform/sysutils.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -67,9 +68,14 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   void SetZoom(double Value);
   // Zoom := False returns to 100; True changes nothing.
   void SetZoomEnabled(bool Value);
+  // The property form: False returns to 100, True changes nothing, a number
+  // goes to SetZoom(double); anything else is ignored.
+  void SetZoom(const Variant& Value);
   int GetVisible() const { return FVisible; }  // 0 visible, 1 hidden, 2 very hidden
   void SetVisible(int Value);                  // 0, 1 or 2; others ignored
   void SetVisibleFlag(bool Value) { FVisible = Value ? 0 : 1; }
+  // The property form: True is 0, False 1, a whole number 0..2 itself.
+  void SetVisible(const Variant& Value);
   bool GetDisplayGridLines() const { return FScreenGridLines; }
   void SetDisplayGridLines(bool Value) { FScreenGridLines = Value; }
   bool GetDisplayZeros() const { return FDisplayZeros; }

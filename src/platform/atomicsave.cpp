@@ -61,6 +61,7 @@ void SyncFolder(const std::string& path) {
 // The temporary file is hidden, next to the target, so the rename stays on
 // one file system.
 TAtomicFileStream::TempFile TAtomicFileStream::CreateTemporary(const std::string& targetName) {
+  RequireValidFileName(targetName);
   std::string target = ResolveTarget(targetName);
   std::string pattern = FolderOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -23,6 +23,12 @@ constexpr int64_t kChunk = 1 << 20;
 
 }  // namespace
 
+void RequireValidFileName(const std::string& fileName) {
+  if (fileName.empty() || fileName.find('\0') != std::string::npos) {
+    throw EFOpenError("Invalid file name \"" + fileName.substr(0, fileName.find('\0')) + "\"");
+  }
+}
+
 // ---- TStream ----
 
 int64_t TStream::GetSize() {
@@ -67,6 +73,7 @@ std::string TStream::ReadAll() {
 // ---- TFileStream ----
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName(fileName) {
+  RequireValidFileName(fileName);
   const bool create = (mode & fmCreate) == fmCreate;
   const unsigned access = create ? fmOpenReadWrite : (mode & 3);
   int flags = O_CLOEXEC | (access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR);

@@ -31,6 +31,10 @@ class EWriteError : public EStreamError {  // a short or failed write
   using EStreamError::EStreamError;
 };
 
+// Raises EFOpenError for a name that the system would cut short (an embedded
+// zero character) or that is empty.
+void RequireValidFileName(const std::string& fileName);
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {

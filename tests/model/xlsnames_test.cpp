@@ -132,7 +132,7 @@ TEST_F(NamesTest, WrappersFindTheirNameAgain) {
   IXLSNames view = book->GetNames();
   EXPECT_EQ(view->GetCount(), 1);
   IXLSName byIndex = view->GetItem(1);
-  IXLSName byName = view->GetItem(u"TOTAL");
+  IXLSName byName = view->GetItemByName(u"TOTAL");
   ASSERT_TRUE(byIndex);
   ASSERT_TRUE(byName);
   EXPECT_EQ(byName->GetName(), u"Total");
@@ -140,6 +140,10 @@ TEST_F(NamesTest, WrappersFindTheirNameAgain) {
   byName->SetVisible(false);
   EXPECT_TRUE(names.GetItem(1)->GetIsHidden());
   EXPECT_FALSE(view->GetItem(2));
+  EXPECT_EQ(view->GetItem(Variant(int32_t{1}))->GetName(), u"Total");
+  EXPECT_EQ(view->GetItem(Variant(u"total"))->GetName(), u"Total");
+  EXPECT_FALSE(view->GetItem(Variant(2.0)));
+  EXPECT_FALSE(view->GetItem(Variant::Null()));
   EXPECT_TRUE(byIndex->SetName(u"Sum"));
   EXPECT_EQ(byName->GetName(), u"Sum");
   byIndex->Delete();
@@ -157,7 +161,7 @@ TEST_F(NamesTest, WrappersOfReplacedNamesOrDeletedSheetsHoldNothing) {
   IXLSName total = book->GetNames()->GetItem(1);
   IXLSNames sheetView = sheet2->GetNames();
   EXPECT_EQ(sheetView->GetCount(), 1);
-  EXPECT_EQ(sheetView->GetItem(u"local")->GetName(), u"Local");
+  EXPECT_EQ(sheetView->GetItemByName(u"local")->GetName(), u"Local");
   sheet2->Delete();
   EXPECT_EQ(sheetView->GetCount(), 0);
   EXPECT_FALSE(sheetView->GetItem(1));

@@ -88,7 +88,7 @@ TEST_F(PageSetupTest, ZoomIsRangeCheckedNotTruncated) {
     double value;
     int zoom;
   };
-  const Case cases[] = {{5, 100}, {10, 10}, {400, 400}, {401, 100}, {65536 + 50, 100}, {55.5, 100}, {-100, 100}};
+  const Case cases[] = {{5, 100}, {10, 10}, {400, 400}, {401, 100}, {65536 + 50, 100}, {55.5, 56}, {56.5, 56}, {9.6, 10}, {-100, 100}};
   for (const Case& c : cases) {
     FakeSheet s;
     TXLSPageSetup p(&s);
@@ -109,8 +109,9 @@ TEST_F(PageSetupTest, ZoomAndFitToPagesSwitchScaling) {
   EXPECT_TRUE(setup->GetIsFitToPages());
   EXPECT_EQ(setup->GetFitToPagesWideCount(), 2);
   setup->SetFitToPagesTallCount(40000);  // past the field's range
-  setup->SetFitToPagesTallCount(1.5);
   EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
+  setup->SetFitToPagesTallCount(2.5);
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 2);
 
   setup->SetZoomEnabled(true);
   EXPECT_FALSE(setup->GetScaleToFit());
@@ -120,7 +121,40 @@ TEST_F(PageSetupTest, ZoomAndFitToPagesSwitchScaling) {
   setup->SetFitToPagesWideEnabled(false);
   EXPECT_FALSE(setup->GetScaleToFit());
   EXPECT_EQ(setup->GetFitToPagesWideCount(), 0);
+  EXPECT_TRUE(setup->GetIsFitToPages());  // the tall count is still 2
+  setup->SetFitToPagesTallEnabled(false);
   EXPECT_FALSE(setup->GetIsFitToPages());
+}
+
+TEST_F(PageSetupTest, ScalingAsVariants) {
+  EXPECT_EQ(setup->GetZoom().VarType(), varInteger);
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 100);
+  EXPECT_TRUE(setup->GetFitToPagesTall().IsBoolean());
+  EXPECT_FALSE(setup->GetFitToPagesTall().AsBoolean());
+
+  setup->SetZoom(Variant(false));  // Zoom := False turns scaling to fit on
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_TRUE(setup->GetZoom().IsBoolean());
+  setup->SetZoom(Variant(true));
+  EXPECT_FALSE(setup->GetScaleToFit());
+  setup->SetZoom(Variant(int32_t{5}));
+  setup->SetZoom(Variant(u"75"));
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 100);
+  setup->SetZoom(Variant(75.0));
+  EXPECT_EQ(setup->GetZoom().AsInteger(), 75);
+
+  setup->SetFitToPagesWide(Variant(int32_t{3}));
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_EQ(setup->GetFitToPagesWide().AsInteger(), 3);
+  EXPECT_TRUE(setup->GetZoom().IsBoolean());
+  setup->SetFitToPagesWide(Variant(false));
+  EXPECT_FALSE(setup->GetScaleToFit());
+  EXPECT_FALSE(setup->GetFitToPagesWide().AsBoolean());
+  setup->SetFitToPagesTall(Variant(true));
+  EXPECT_TRUE(setup->GetScaleToFit());
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
+  setup->SetFitToPagesTall(Variant(int32_t{70000}));
+  EXPECT_EQ(setup->GetFitToPagesTallCount(), 0);
 }
 
 TEST_F(PageSetupTest, PrintAreaCornersMustBeOrderedAndInsideTheGrid) {

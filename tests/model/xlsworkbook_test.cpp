@@ -128,6 +128,33 @@ TEST_F(WorkbookTest, FailedOpenLeavesAnEmptyWorkbook) {
   EXPECT_EQ(book->Save(), xlSaveNoFileName);
 }
 
+TEST_F(WorkbookTest, StreamSaveRefusalsWriteNothing) {
+  TMemoryStream out;
+  for (int code : {0, 10}) EXPECT_EQ(book->SaveAs(out, code), xlSaveUnknownFormat);
+  EXPECT_EQ(book->SaveAs(out, xlCsvFormat), xlSaveNoTarget);
+  EXPECT_LT(book->SaveAs(out, xlHtmlFormat), 0);
+  book->GetWorkSheets().Add();
+  for (int code = 1; code <= 9; ++code) {
+    const int result = book->SaveAs(out, code);
+    if (result != 1) {
+      EXPECT_EQ(out.GetSize(), 0) << code;
+    }
+  }
+  EXPECT_EQ(book->GetFileName(), u"");
+}
+
+TEST_F(WorkbookTest, UnwritableFolderGivesCreateFailure) {
+  EXPECT_EQ(book->SaveAs(PathOf("no/such/folder/x.xls"), xlBiff8Format), xlSaveCreateFileFailed);
+}
+
+TEST_F(WorkbookTest, FailedStreamOpenLeavesAnEmptyWorkbook) {
+  book->GetWorkSheets().Add();
+  TMemoryStream in(std::string("not a workbook"));
+  EXPECT_EQ(book->Open(in), xlOpenUnknownFormat);
+  EXPECT_EQ(book->GetWorkSheets().Count(), 0);
+  EXPECT_EQ(book->Save(), xlSaveNoFileName);
+}
+
 TEST_F(WorkbookTest, NewSheetsAfterClearStartOver) {
   book->GetWorkSheets().Add();
   book->GetWorkSheets().Add();

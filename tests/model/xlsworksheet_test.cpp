@@ -70,6 +70,26 @@ TEST_F(SheetTest, ZoomVisibleAndScrollAreRangeChecked) {
   EXPECT_EQ(sheet.GetView(), xlPageLayoutView);
 }
 
+TEST_F(SheetTest, ZoomAndVisibleAsVariants) {
+  sheet.SetZoom(Variant(int32_t{250}));
+  sheet.SetZoom(Variant(true));
+  sheet.SetZoom(Variant(u"120"));
+  EXPECT_EQ(sheet.GetZoom(), 250);
+  sheet.SetZoom(Variant(false));
+  EXPECT_EQ(sheet.GetZoom(), 100);
+
+  sheet.SetVisible(Variant(int32_t{2}));
+  sheet.SetVisible(Variant(int32_t{3}));
+  sheet.SetVisible(Variant(1.5));
+  EXPECT_EQ(sheet.GetVisible(), 2);
+  sheet.SetVisible(Variant(true));
+  EXPECT_EQ(sheet.GetVisible(), 0);
+  sheet.SetVisible(Variant(false));
+  EXPECT_EQ(sheet.GetVisible(), 1);
+  sheet.SetVisible(Variant::Null());
+  EXPECT_EQ(sheet.GetVisible(), 1);
+}
+
 TEST_F(SheetTest, OutlineTakesOnlyZeroAndOne) {
   TXLSOutline& outline = sheet.GetOutline();
   outline.SetSummaryRow(0);

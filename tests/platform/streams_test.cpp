@@ -117,3 +117,14 @@ TEST_F(TempFolder, MemoryStreamFiles) {
 
 }  // namespace
 }  // namespace rz
+
+namespace rz {
+namespace {
+
+TEST(FileStream, RefusesNamesTheSystemWouldCut) {
+  EXPECT_THROW(TFileStream(std::string("/tmp\0/x", 7), fmOpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream(std::string(), fmCreate), EFOpenError);
+}
+
+}  // namespace
+}  // namespace rz
