@@ -1,7 +1,6 @@
 #include "report/ReportExcel.h"
 
-#include <cstdio>
-
+#include "platform/ui.h"
 #include "report/main_vars.h"
 
 namespace rz {
@@ -13,6 +12,6 @@ void RunReportTable() { Success = true; }
 
 void RunReportString() { Success = true; }
 
-void ShowCallError(const WideString& message) { std::fprintf(stderr, "%s\n", WideToUtf8(message).c_str()); }
+void ShowCallError(const WideString& message) { MessageDlg(message, TMsgDlgType::mtError); }
 
 }  // namespace rz

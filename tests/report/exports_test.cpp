@@ -96,7 +96,8 @@ TEST_F(ExportsTest, ExportsExactlyTheEntryPoints) {
   }
   ASSERT_EQ(::pclose(nm), 0);
   const std::set<std::string> expected = {"ConvertToUTF8", "ConvertUTF8toAnsi", "ReportExcelString",
-                                          "ReportExcelTable", "RozevuzizoLastCallSucceeded"};
+                                          "ReportExcelTable", "RozevuzizoLastCallSucceeded",
+                                          "RzSetAnswersFile", "RzSetOpenProgram", "RzSetUiCallbacks"};
   EXPECT_EQ(names, expected);
 }
 
