@@ -115,7 +115,7 @@ class TXLSSyntax {
   Node ReferenceOrName(const WideString& Text);
   Node DefinedName(const WideString& Text);
   bool Arguments(TXLSSyntaxItem& Call);
-  void AttachAddinName(TXLSSyntaxItem& Call, const WideString& Name);
+  void AttachAddinName(TXLSSyntaxItem& Call, const WideString& UpperName);
 
   TXLSTokens& FTokens;
   const THashFunc& FFuncs;
