@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "formula/xlscalc.h"
+#include "formula/xlsextern.h"
 #include "model/xlsnames.h"
 #include "model/xlsobject.h"
 #include "model/xlsprotect.h"
@@ -93,7 +95,9 @@ class TXLSWorkbook : public TXLSObject {
   const WideString& GetFileName() const { return FFileName; }
   void SetFileName(const WideString& Value) { FFileName = Value; }
   int GetFileFormat() const { return FFileFormat; }
-  void SetFileFormat(int Value) { FFileFormat = Value; }
+  // The format being loaded or saved; the calculator reads and writes
+  // formula tokens in it.
+  void SetFileFormat(int Value);
   int GetOriginalFileFormat() const { return FOriginalFileFormat; }
   int GetDefaultFileFormat() const { return FDefaultFileFormat; }
 
@@ -113,6 +117,29 @@ class TXLSWorkbook : public TXLSObject {
 
   // Empties the workbook before a load.
   void _Clear();
+
+  // The formula engine. The calculator is made on first use.
+  TXLSCalculator& InitFormula();
+  TXLSExternSheet& GetExtern() const { return *FExtern; }
+  void RegisterExternalBook(TXLSExternalBook* ExtBook) { FExtern->RegisterExternalBook(ExtBook); }
+  // Formula text without its "=" compiled for a sheet id; nil when it does
+  // not compile.
+  std::unique_ptr<TXLSCompiledFormula> GetCompiledFormula(const WideString& Text, int SheetID);
+  // "=" and the formula's text as seen from the cell Row, Col.
+  WideString GetUnCompiledFormula(const TXLSCompiledFormula& Formula, int Row, int Col);
+  // Evaluates a formula for the sheet at a 1-based position; Value is Null
+  // unless the result is 1.
+  int GetFormulaValue(int SheetIndex, TXLSCompiledFormula& Formula, int Row, int Col, Variant& Value);
+  // The same giving a range value where the formula is a reference.
+  int GetFormulaRangeValue(int SheetIndex, TXLSCompiledFormula& Formula, Variant& Value);
+  // Formula text without "=" evaluated for the active sheet at A1; Null
+  // when it does not compile or evaluate.
+  Variant Calculate(const WideString& Formula);
+  // Text compiled for SheetID and evaluated for SheetIndex at A1.
+  Variant CalculateFor(const WideString& Formula, int SheetID, int SheetIndex);
+  // The calculator's value callback: 1 and the cell's value (Null for no
+  // cell); -1 for a sheet index outside 1..Count or a cell outside the grid.
+  int GetCalcValue(int SheetIndex, int Row, int Col, Variant& Value, bool& OutOfUsedRange);
 
   // Callbacks of the formula engine's sheet look-ups. Names compare
   // ignoring letter case.
@@ -142,6 +169,10 @@ class TXLSWorkbook : public TXLSObject {
   WideString FVBAObjectName;
   int FOriginalFileFormat = 0;
   std::unique_ptr<TXLSCustomNames> FNames;
+  std::unique_ptr<TXLSExternSheet> FExtern;
+  std::unique_ptr<TXLSCalculator> FFormula;
+
+  std::unique_ptr<TXLSExternSheet> MakeExtern();
 
   // Clears, loads through Load and keeps what a successful load set.
   int OpenWith(const WideString& FileName, const std::function<int(int&)>& Load);

@@ -23,7 +23,13 @@ IXLSWorksheet::IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID)
 IXLSWorksheet::~IXLSWorksheet() { FIPageSetup->Detach(); }
 
 void IXLSWorksheet::SetName(const WideString& Value) {
-  if (FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) FWorksheetName = Value;
+  if (!FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) return;
+  FWorksheetName = Value;
+  FWorkBook.IncChangeID();  // formulas naming the sheet see another sheet now
+}
+
+Variant IXLSWorksheet::Calculate(const WideString& Formula) {
+  return FWorkBook.CalculateFor(Formula, FSheetID, FIndex);
 }
 
 IXLSWorksheet* IXLSWorksheet::GetNext() const { return FWorkBook.GetWorkSheets().Get(FIndex + 1); }

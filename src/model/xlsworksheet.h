@@ -103,6 +103,9 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   void Delete();
   // Moves before Before or after After (Before wins); with neither it stays.
   void Move(IXLSWorksheet* Before, IXLSWorksheet* After = nullptr);
+  // Formula text without "=" compiled for this sheet and evaluated at A1;
+  // Null when it does not compile or evaluate.
+  Variant Calculate(const WideString& Formula);
   // The workbook's first visible tab becomes this sheet; 1.
   virtual int SetFirstSheet();
 
