@@ -505,11 +505,14 @@ TXLSSyntax::Node TXLSSyntax::FunctionCall() {
   return call;
 }
 
-void TXLSSyntax::AttachAddinName(TXLSSyntaxItem& Call, const WideString& Name) {
-  const int32_t externID = FExtern->GetExtraBookExternID(FExtern->GetExtraBookIndex(Name));
+void TXLSSyntax::AttachAddinName(TXLSSyntaxItem& Call, const WideString& UpperName) {
+  const int32_t book = FExtern->GetExtraBookIndex(UpperName);
+  const THashFuncEntry* entry = FExtern->GetExtraBookFunctionEntry(book, UpperName);
+  const WideString registered = entry ? entry->FName : UpperName;
+  const int32_t externID = FExtern->GetExtraBookExternID(book);
   Node name = MakeNode(stName);
-  name->FValue = Name;
-  name->FIntValue = FExtern->AddExtraFuncName(externID, Name);
+  name->FValue = registered;
+  name->FIntValue = FExtern->AddExtraFuncName(externID, registered);
   name->FRangeValue = std::make_unique<TXLSRangeItem>();
   name->FRangeValue->FExternID = externID;
   Call.PushChild(std::move(name));

@@ -40,7 +40,7 @@ constexpr int32_t ttError = 22;  // error constant such as #N/A; value = its tex
 
 // Deepest tree the parser and the token reader build; deeper formulas are
 // refused so that every recursive walk over a tree stays within the stack.
-constexpr int32_t xlsMaxTreeDepth = 1024;
+constexpr int32_t xlsMaxTreeDepth = 4096;
 
 struct TXLSToken {
   int32_t FTokenType = 0;
@@ -115,7 +115,7 @@ class TXLSSyntax {
   Node ReferenceOrName(const WideString& Text);
   Node DefinedName(const WideString& Text);
   bool Arguments(TXLSSyntaxItem& Call);
-  void AttachAddinName(TXLSSyntaxItem& Call, const WideString& Name);
+  void AttachAddinName(TXLSSyntaxItem& Call, const WideString& UpperName);
 
   TXLSTokens& FTokens;
   const THashFunc& FFuncs;

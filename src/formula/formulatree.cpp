@@ -48,6 +48,27 @@ std::unique_ptr<TXLSRangeItem> TXLSRangeItem::CopyObject(int32_t RowOffset, int3
   return r;
 }
 
+std::unique_ptr<TXLSRangeItem> TXLSRangeItem::ResolvedAt(int32_t Row, int32_t Col, int32_t GridRows,
+                                                         int32_t GridCols) const {
+  auto r = std::make_unique<TXLSRangeItem>(*this);
+  if (!FRelative || IsInvalid()) return r;
+  auto place = [](int32_t v, bool fixed, int32_t owner, int32_t grid) {
+    if (fixed) return v;
+    const int64_t sum = static_cast<int64_t>(owner) + v;
+    return static_cast<int32_t>(((sum % grid) + grid) % grid);
+  };
+  r->FRelative = false;
+  r->FFirstRow = place(FFirstRow, FFirstRowRel, Row, GridRows);
+  r->FLastRow = place(FLastRow, FLastRowRel, Row, GridRows);
+  r->FFirstCol = place(FFirstCol, FFirstColRel, Col, GridCols);
+  r->FLastCol = place(FLastCol, FLastColRel, Col, GridCols);
+  if (!IsArea()) {
+    r->FLastRow = r->FFirstRow;
+    r->FLastCol = r->FFirstCol;
+  }
+  return r;
+}
+
 std::unique_ptr<TXLSRangeItem> TXLSRangeItem::CopyObject(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2,
                                                          int32_t RowDelta, int32_t ColDelta) const {
   auto r = std::make_unique<TXLSRangeItem>(*this);
@@ -132,6 +153,11 @@ std::unique_ptr<TXLSSyntaxItem> TXLSSyntaxItem::CopyObject(int32_t RowOffset, in
 std::unique_ptr<TXLSSyntaxItem> TXLSSyntaxItem::CopyObject(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2,
                                                            int32_t RowDelta, int32_t ColDelta) const {
   return CopyWith([&](const TXLSRangeItem& r) { return r.CopyObject(Row1, Col1, Row2, Col2, RowDelta, ColDelta); });
+}
+
+std::unique_ptr<TXLSSyntaxItem> TXLSSyntaxItem::CopyResolved(int32_t Row, int32_t Col, int32_t GridRows,
+                                                             int32_t GridCols) const {
+  return CopyWith([&](const TXLSRangeItem& r) { return r.ResolvedAt(Row, Col, GridRows, GridCols); });
 }
 
 int32_t TXLSSyntaxItem::Depth() const {

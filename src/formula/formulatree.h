@@ -79,6 +79,10 @@ class TXLSRangeItem {
   // Copy moved by offsets, as when the formula is copied to another cell:
   // relative coordinates move, absolute ones stay; no bounds are tested.
   std::unique_ptr<TXLSRangeItem> CopyObject(int32_t RowOffset, int32_t ColOffset) const;
+  // Copy whose offsets are turned into positions for the cell Row, Col (a
+  // shared formula installed in one of its cells). Positions wrap around a
+  // grid of GridRows x GridCols as the file's offsets do.
+  std::unique_ptr<TXLSRangeItem> ResolvedAt(int32_t Row, int32_t Col, int32_t GridRows, int32_t GridCols) const;
   // Copy shifted for RowDelta (ColDelta) rows (columns) inserted (> 0) or
   // deleted (< 0) before the block Row1..Row2 x Col1..Col2.
   std::unique_ptr<TXLSRangeItem> CopyObject(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2,
@@ -116,6 +120,8 @@ class TXLSSyntaxItem {
   // Deep copy with references shifted for inserted or deleted cells.
   std::unique_ptr<TXLSSyntaxItem> CopyObject(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2,
                                              int32_t RowDelta, int32_t ColDelta) const;
+  // Deep copy with references held as offsets resolved for the cell Row, Col.
+  std::unique_ptr<TXLSSyntaxItem> CopyResolved(int32_t Row, int32_t Col, int32_t GridRows, int32_t GridCols) const;
   // Plain deep copy.
   std::unique_ptr<TXLSSyntaxItem> CopyObject() const { return CopyObject(0, 0); }
 

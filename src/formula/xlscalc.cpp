@@ -110,6 +110,12 @@ std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::GetCopy(int32_t Row1, 
   });
 }
 
+std::unique_ptr<TXLSCompiledFormula> TXLSCompiledFormula::GetCopyForCell(int32_t Row, int32_t Col,
+                                                                         int32_t FileFormat) const {
+  const int32_t gridRows = FileFormat == 1 ? 16384 : 65536;
+  return CopyFormula(*this, [&](const TXLSSyntaxItem& t) { return t.CopyResolved(Row, Col, gridRows, 256); });
+}
+
 int32_t TXLSCompiledFormula::GetExternalData(std::unique_ptr<TXLSBlob>& Blob, int32_t FileFormat) const {
   Blob.reset();
   if (!FExtData || FExtData->Count() == 0) return 1;

@@ -97,6 +97,10 @@ class TXLSCompiledFormula {
   std::unique_ptr<TXLSCompiledFormula> GetCopy(int32_t RowOffset, int32_t ColOffset) const;
   std::unique_ptr<TXLSCompiledFormula> GetCopy(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2,
                                                int32_t RowDelta, int32_t ColDelta) const;
+  // Copy for one cell of a shared formula: references held as offsets
+  // become positions relative to Row, Col of the binary grid of FileFormat
+  // (1 BIFF5, else BIFF8), so that inserts and deletes move them.
+  std::unique_ptr<TXLSCompiledFormula> GetCopyForCell(int32_t Row, int32_t Col, int32_t FileFormat) const;
   const Variant& GetValue() const { return FValue; }
   void SetValue(const Variant& V) { FValue = V; }
   bool IsArrayFormula() const { return FArrayFormula != nullptr; }

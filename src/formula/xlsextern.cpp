@@ -241,8 +241,9 @@ int32_t TXLSExternSheet::AddExternIDBySheetID(int32_t ID, int32_t Sheet1ID, int3
 int32_t TXLSExternSheet::AddExtern(int32_t ID, int32_t SupBookIndex, int32_t FirstSheet, int32_t LastSheet) {
   const TXLSSupBookItem* book = FSupBook.Item(SupBookIndex);
   if (!book || book->FSelfDoc) return GetExternIDByIndexes(ID, FirstSheet + 1, LastSheet + 1);
-  const int32_t first = FirstSheet >= 65535 || FirstSheet < 0 ? -1 : FirstSheet;
-  const int32_t last = LastSheet >= 65535 || LastSheet < 0 ? -1 : LastSheet;
+  // 0xFFFE and 0xFFFF stand for no sheet (an add-in book, a deleted sheet).
+  const int32_t first = FirstSheet >= 0xFFFE || FirstSheet < 0 ? -1 : FirstSheet;
+  const int32_t last = LastSheet >= 0xFFFE || LastSheet < 0 ? -1 : LastSheet;
   const WideString key = Decimal(SupBookIndex) + u"!" + Decimal(first) + u":" + Decimal(last);
   if (FExternHash.KeyExists(key)) {
     const int32_t known = FExternHash.GetValue(key);

@@ -145,7 +145,7 @@ void TXLSCellHeap::Store(uint32_t n, int32_t Row, int32_t Col) {
   ++FCellCount;
   CountColumn(Col, +1);
   WidenRow(Row, Col);
-  UpdateBounds();
+  UpdateRowBounds();
 }
 
 uint32_t TXLSCellHeap::Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col) {
@@ -154,7 +154,7 @@ uint32_t TXLSCellHeap::Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col) {
   --FCellCount;
   CountColumn(Col, -1);
   NarrowRow(Row, Col);
-  UpdateBounds();
+  UpdateRowBounds();
   return n;
 }
 
@@ -196,33 +196,48 @@ TXLSCellRef* TXLSCellHeap::GetNextRowCell(const TXLSCellRef* Current) {
 
 // ---- bounds ----
 
+// Keeps the cells per column and, from them, the column bounds: a scan of the
+// column bit map happens only when an end column loses its last cell.
 void TXLSCellHeap::CountColumn(int32_t Col, int delta) {
   if (FColumnCells.empty()) FColumnCells.assign(XLSMaxCol + 1, 0);
   uint32_t& count = FColumnCells[static_cast<size_t>(Col)];
+  uint64_t& word = FColumnsUsed[static_cast<size_t>(Col >> 6)];
   const uint64_t bit = uint64_t{1} << (Col & 63);
+  const bool wasEmpty = FCellCount - delta == 0;
   count += static_cast<uint32_t>(delta);
-  if (count == 0) {
-    FColumnsUsed[static_cast<size_t>(Col >> 6)] &= ~bit;
-  } else {
-    FColumnsUsed[static_cast<size_t>(Col >> 6)] |= bit;
+  if (delta > 0) {
+    word |= bit;
+    if (wasEmpty || Col < FMinCol) FMinCol = Col;
+    if (wasEmpty || Col > FMaxCol) FMaxCol = Col;
+  } else if (count == 0) {
+    word &= ~bit;
+    if (FCellCount == 0) {
+      FMinCol = FMaxCol = 0;
+    } else {
+      if (Col == FMinCol) FMinCol = FirstUsedColumn();
+      if (Col == FMaxCol) FMaxCol = LastUsedColumn();
+    }
   }
+  FColCount = FCellCount ? FMaxCol - FMinCol + 1 : 0;
 }
 
-void TXLSCellHeap::UpdateBounds() {
+int32_t TXLSCellHeap::FirstUsedColumn() const {
+  size_t w = 0;
+  while (FColumnsUsed[w] == 0) ++w;
+  return static_cast<int32_t>(w * 64) + std::countr_zero(FColumnsUsed[w]);
+}
+
+int32_t TXLSCellHeap::LastUsedColumn() const {
+  size_t w = FColumnsUsed.size() - 1;
+  while (FColumnsUsed[w] == 0) --w;
+  return static_cast<int32_t>(w * 64) + 63 - std::countl_zero(FColumnsUsed[w]);
+}
+
+void TXLSCellHeap::UpdateRowBounds() {
   const TAVLNode* first = GetFirstNode();
-  if (!first) {
-    FMinRow = FMaxRow = FRowCount = FMinCol = FMaxCol = FColCount = 0;
-    return;
-  }
-  FMinRow = first->FKey >> 8;
-  FMaxRow = GetLastNode()->FKey >> 8;
-  FRowCount = FMaxRow - FMinRow + 1;
-  size_t lo = 0, hi = FColumnsUsed.size() - 1;
-  while (FColumnsUsed[lo] == 0) ++lo;
-  while (FColumnsUsed[hi] == 0) --hi;
-  FMinCol = static_cast<int32_t>(lo * 64) + std::countr_zero(FColumnsUsed[lo]);
-  FMaxCol = static_cast<int32_t>(hi * 64) + 63 - std::countl_zero(FColumnsUsed[hi]);
-  FColCount = FMaxCol - FMinCol + 1;
+  FMinRow = first ? first->FKey >> 8 : 0;
+  FMaxRow = first ? GetLastNode()->FKey >> 8 : 0;
+  FRowCount = first ? FMaxRow - FMinRow + 1 : 0;
 }
 
 void TXLSCellHeap::WidenRow(int32_t Row, int32_t Col) {

@@ -114,8 +114,11 @@ class TXLSCellHeap : public TAVLTree {
   uint32_t Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col);
   void WidenRow(int32_t Row, int32_t Col);
   void NarrowRow(int32_t Row, int32_t Col);
+  // Called after FCellCount has changed by delta.
   void CountColumn(int32_t Col, int delta);
-  void UpdateBounds();
+  int32_t FirstUsedColumn() const;
+  int32_t LastUsedColumn() const;
+  void UpdateRowBounds();
   int32_t NextUsedColumn(int32_t Row, int32_t Col) const;
   int32_t PrevUsedColumn(int32_t Row, int32_t Col) const;
 

@@ -119,8 +119,13 @@ class TOdbcStatement : public TDbStatement {
       result.RowsAffected = 0;
       return result;
     }
-    Check(rc, SQL_HANDLE_STMT, FStmt);
-    ReadResult(result);
+    try {
+      Check(rc, SQL_HANDLE_STMT, FStmt);
+      ReadResult(result);
+    } catch (...) {
+      SQLFreeStmt(FStmt, SQL_CLOSE);  // a failed statement is closed too, or the driver leaks
+      throw;
+    }
     SQLFreeStmt(FStmt, SQL_CLOSE);
     return result;
   }

@@ -48,9 +48,14 @@ TEST(CommandLineHost, HelpAndUsageErrors) {
 }
 
 TEST(CommandLineHost, ReportCallsReachTheLibrary) {
-  // Until the report engine stands, a report call only succeeds.
-  EXPECT_EQ(RunHost("table --server s --database d --report r --progress --open --handle 0x10").Status, 0);
-  EXPECT_EQ(RunHost("string --server s --database d --report r --file out.xls --param 5").Status, 0);
+  // Without --server the database is a SQLite bank file, which must exist.
+  for (const char* args : {"table --database /nonexistent/bank.sqlite --report r --progress --open --handle 0x10",
+                           "string --database /nonexistent/bank.sqlite --report r --file out.xls --param 5"}) {
+    const Result r = RunHost(args);
+    EXPECT_EQ(r.Status, 1) << args;
+    EXPECT_NE(r.Output.find("Не удалось подключиться к базе /nonexistent/bank.sqlite"), std::string::npos) << r.Output;
+  }
+  EXPECT_EQ(RunHost("table --database d --report r --answers /nonexistent/answers").Status, 1);
 }
 
 }  // namespace
