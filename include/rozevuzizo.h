@@ -129,6 +129,59 @@ static inline void RzStringRelease(RzChar* s) {
   if (__atomic_sub_fetch(&RzStringHeaderOf(s)->RefCount, 1, __ATOMIC_SEQ_CST) == 0) free(RzStringHeaderOf(s));
 }
 
+/* ---- Host callbacks for the library's windows --------------------------------
+ * A host that shows the library's windows itself installs these callbacks; a
+ * NULL member keeps the library's own behaviour for that window (text on
+ * stderr). Texts are UTF-8 and valid only during the call. owner is the
+ * window handle the host passed to the report call. */
+typedef enum RzMessageType { RZ_MT_ERROR = 0, RZ_MT_WARNING = 1, RZ_MT_INFORMATION = 2, RZ_MT_CONFIRMATION = 3 } RzMessageType;
+typedef enum RzButton { RZ_BTN_OK = 0, RZ_BTN_CANCEL = 1, RZ_BTN_YES = 2, RZ_BTN_NO = 3, RZ_BTN_CLOSE = 4 } RzButton;
+typedef enum RzProgressEvent { RZ_PROGRESS_SHOW = 0, RZ_PROGRESS_UPDATE = 1, RZ_PROGRESS_CLOSE = 2 } RzProgressEvent;
+
+/* Sets the answer of the dialog field name (see show_dialog); returns 1 when
+ * it fits the field, 0 when there is no such field or row. */
+typedef int (*RzDialogAnswerProc)(void* answer_token, const char* name, const char* value);
+
+typedef struct RzUiCallbacks {
+  void* context; /* passed back to every callback */
+  /* A modal message box; buttons lists the RzButton codes offered, the first
+   * being the default. Returns the code of the button pressed. */
+  int (*message_box)(void* context, uint32_t owner, int type, const char* text,
+                     const int* buttons, int button_count);
+  /* The progress window: shown once, updated, closed. */
+  void (*progress)(void* context, uint32_t owner, int event, const char* caption,
+                   const char* report_name, const char* file_label, int min, int max, int position);
+  /* Lets the host process its pending window messages. */
+  void (*process_messages)(void* context);
+  /* A modal dialog, described as a JSON object {"caption", "fields": [{"name",
+   * "caption", "kind", "value", "columns", "shown", "rows", "key", "selected"}]}
+   * with kind one of text, integer, number, date, time, datetime, boolean,
+   * choice, multichoice. The host calls answer(answer_token, name, value) for
+   * each field it changes (for a choice: the row's key text or "#n" for its
+   * n-th row, one call per row of a multichoice) and returns 1 for OK, 0 for
+   * Cancel. When OK is refused, a message box says why and the dialog is shown
+   * again. */
+  int (*show_dialog)(void* context, uint32_t owner, const char* dialog_json,
+                     RzDialogAnswerProc answer, void* answer_token);
+} RzUiCallbacks;
+
+/* Installs the callbacks (copied); NULL returns to the library's own choice:
+ * a terminal when stdin and stderr are terminals, else text on stderr. */
+RZ_API void RzSetUiCallbacks(const RzUiCallbacks* callbacks);
+/* Answers the library's windows from an answers file, given in advance:
+ * UTF-8 lines "name=value" (the answer for the dialog field of that name; for
+ * a choice, the row's key or "#n" for its n-th row), "ok" or "cancel" (press
+ * that button; answers after the last ones are a final OK), "#" comments.
+ * Message boxes are answered with their default button and also written to
+ * stderr. Returns 1, or 0 when the file cannot be read or is malformed (the
+ * reason is written to stderr). */
+RZ_API int RzSetAnswersFile(const char* path);
+
+typedef enum RzOpenKind { RZ_OPEN_SPREADSHEET = 0, RZ_OPEN_WORD_PROCESSOR = 1, RZ_OPEN_SHELL = 2, RZ_OPEN_EDITOR = 3 } RzOpenKind;
+/* The program that results of a kind are opened with (a name looked up in
+ * PATH, or a path); NULL or "" restores the default, xdg-open. */
+RZ_API void RzSetOpenProgram(int kind, const char* program);
+
 #ifdef __cplusplus
 }
 #endif

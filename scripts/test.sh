@@ -19,6 +19,20 @@ run_suite() {  # build-dir, extra cmake arguments...
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
+# Fuzzes the compound-document reader and the record stream for a bounded
+# time, from a corpus seeded with the documents the tests build; a finding
+# fails the run. Before the suites, so that CTest's summary ends the output.
+run_fuzz() {
+  local dir=build-fuzz
+  CC=clang CXX=clang++ cmake -S fuzz -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$dir" -j"$jobs"
+  rm -rf "$dir/seeds" && mkdir -p "$dir/seeds" "$dir/corpus"
+  "$dir/compounddoc_seeds" "$dir/seeds"
+  "$dir/compounddoc_fuzz" -max_total_time="${RZ_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$dir/seeds"
+}
+if command -v clang++ >/dev/null; then run_fuzz; fi
+
 run_suite build
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DRZ_SANITIZE=ON -DRZ_BENCH=OFF

@@ -26,7 +26,9 @@ const char* const kUsage =
     "      Builds one report file NAME; TEXT is bound to the parameter \"str\".\n"
     "\n"
     "Report options:\n"
-    "  --server NAME --database NAME --report NAME\n"
+    "  --database NAME --report NAME\n"
+    "  --server NAME        server of the report bank; without it, --database is\n"
+    "                       the path of a SQLite report bank file\n"
     "  --templates PREFIX   prefix of the template file name (ends with /)\n"
     "  --output PREFIX      prefix of the output file names (ends with /)\n"
     "  --user NAME          login; without --user and a password the server's own\n"
@@ -34,6 +36,8 @@ const char* const kUsage =
     "  --password-file F    read the password from the first line of file F\n"
     "  --password-env VAR   read the password from environment variable VAR\n"
     "  --handle N           window handle of the host (default 0)\n"
+    "  --answers FILE       answer the library's windows from FILE (lines name=value\n"
+    "                       for the parameter dialog, then ok or cancel)\n"
     "\n"
     "The ANSI code page follows the locale (LC_ALL, LC_CTYPE, LANG): Russian\n"
     "locales use 1251, others 1252. Exit status: 0 success, 1 the call failed,\n"
@@ -66,7 +70,7 @@ struct Options {
 bool IsValueOption(const std::string& name) {
   static const char* const kNames[] = {"--server", "--database", "--report",       "--templates",    "--output",
                                        "--user",   "--file",     "--param",        "--password-file", "--password-env",
-                                       "--handle"};
+                                       "--handle", "--answers"};
   for (const char* n : kNames) {
     if (name == n) return true;
   }
@@ -126,7 +130,7 @@ bool ParseHandle(const Options& o, uint32_t& handle, std::string& error) {
 }
 
 int RunReport(const Options& o, std::string& error) {
-  for (const char* required : {"--server", "--database", "--report"}) {
+  for (const char* required : {"--database", "--report"}) {
     if (Value(o, required).empty()) return error = std::string(required) + " is required", kUsageError;
   }
   const bool table = o.Command == "table";
@@ -134,6 +138,8 @@ int RunReport(const Options& o, std::string& error) {
   std::string password;
   uint32_t handle = 0;
   if (!ReadPassword(o, password, error) || !ParseHandle(o, handle, error)) return kUsageError;
+  const std::string answers = Value(o, "--answers");
+  if (!answers.empty() && !RzSetAnswersFile(answers.c_str())) return kFailed;
   const HostString server(Value(o, "--server")), database(Value(o, "--database")), user(Value(o, "--user")),
       pass(password), templates(Value(o, "--templates")), output(Value(o, "--output")), report(Value(o, "--report"));
   if (table) {

@@ -51,6 +51,12 @@ class TAVLTree {
   virtual void NodeCreated(TAVLNode*) {}
   virtual void NodeDeleted(TAVLNode*) {}
   virtual void NodeFree(TAVLNode* ANode) { delete ANode; }
+  TAVLNode* CachedNode() const noexcept { return FCurNode; }
+  // Makes ANode (a node of this tree) the cached one without a search.
+  void CacheNode(TAVLNode* ANode) noexcept {
+    FCurNode = ANode;
+    FCurKey = ANode->FKey;
+  }
 
  private:
   TAVLNode* Insert(TAVLNode*& p, int32_t key, bool& grown, TAVLNode* pred);

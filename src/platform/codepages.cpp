@@ -1,6 +1,7 @@
 #include "platform/codepages.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 
 #include <atomic>
@@ -50,6 +51,15 @@ ConverterPtr RequireConverter(int codePage) {
   return c;
 }
 
+// ICU's own substitution skips default-ignorable characters (U+FEFF, U+200B)
+// that a code page lacks; Windows writes the default character for them too.
+void SubstituteEveryUnmapped(const void*, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32,
+                             UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason > UCNV_IRREGULAR) return;
+  *status = U_ZERO_ERROR;
+  ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 std::atomic<int>& AnsiCodePage() {
   static std::atomic<int> cp{AnsiCodePageForLocale(ProcessLocaleName("LC_CTYPE"))};
   return cp;
@@ -87,7 +97,7 @@ RawByteString WideToCodePage(std::u16string_view text, int codePage) {
   ConverterPtr c = RequireConverter(codePage);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setSubstChars(c.get(), "?", 1, &status);
-  ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(c.get(), SubstituteEveryUnmapped, nullptr, nullptr, nullptr, &status);
   ucnv_setFallback(c.get(), false);
   RawByteString out(text.size() * static_cast<size_t>(ucnv_getMaxCharSize(c.get())) + 8, '\0');
   status = U_ZERO_ERROR;

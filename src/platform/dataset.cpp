@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/dbvariant.h"
+
 namespace rz {
 
 namespace {
@@ -33,6 +35,12 @@ std::vector<WideString> SplitFieldList(std::u16string_view list) {
 TDbQuery::TDbQuery(WideString name, TDbConnection* connection)
     : FName(std::move(name)), FConnection(connection) {}
 
+void TDbQuery::SetConnection(TDbConnection* connection) {
+  Close();
+  FStatement.reset();
+  FConnection = connection;
+}
+
 void TDbQuery::SetSQL(const WideString& sql) {
   Close();
   FSql = sql;
@@ -51,6 +59,10 @@ void TDbQuery::SetParam(std::u16string_view name, TDbValue value) {
   const int index = ParamIndex(name);
   if (index < 0) throw EDatabaseError(u"Parameter '" + WideString(name) + u"' not found");
   FValues[static_cast<size_t>(index)] = std::move(value);
+}
+
+void TDbQuery::SetParam(std::u16string_view name, const Variant& value) {
+  SetParam(name, DbValueFromVariant(value));
 }
 
 void TDbQuery::Open() {
@@ -204,6 +216,10 @@ TDbValue TDbQuery::FieldValue(std::u16string_view name) const {
   const int index = FieldIndex(name);
   if (index < 0) throw EDatabaseError(u"Field '" + WideString(name) + u"' not found");
   return FieldValueAt(static_cast<size_t>(index));
+}
+
+Variant TDbQuery::FieldByName(std::u16string_view name) const {
+  return DbValueToVariant(FieldValue(name));
 }
 
 }  // namespace rz

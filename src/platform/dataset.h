@@ -11,6 +11,7 @@
 
 #include "platform/dbconnection.h"
 #include "platform/dbparams.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -21,7 +22,9 @@ class TDbQuery {
   TDbQuery& operator=(const TDbQuery&) = delete;
 
   const WideString& Name() const { return FName; }
-  void SetConnection(TDbConnection* connection) { FConnection = connection; }
+  // Closes the query and releases its prepared statement: do this before the
+  // connection goes away.
+  void SetConnection(TDbConnection* connection);
 
   // Closes the query and forgets every parameter value.
   void SetSQL(const WideString& sql);
@@ -33,6 +36,7 @@ class TDbQuery {
   bool HasParam(std::u16string_view name) const { return ParamIndex(name) >= 0; }
   // Raises EDatabaseError for a name that is not a parameter of the text.
   void SetParam(std::u16string_view name, TDbValue value);
+  void SetParam(std::u16string_view name, const Variant& value);
   // A parameter never set is bound as NULL.
   void SetParamAt(size_t index, TDbValue value) { FValues.at(index) = std::move(value); }
 
@@ -68,6 +72,8 @@ class TDbQuery {
   // EDatabaseError for an unknown field.
   TDbValue FieldValue(std::u16string_view name) const;
   TDbValue FieldValueAt(size_t index) const;
+  // The same value as a Variant (an empty set gives Null).
+  Variant FieldByName(std::u16string_view name) const;
 
  private:
   int ParamIndex(std::u16string_view name) const;

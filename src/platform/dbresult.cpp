@@ -44,6 +44,45 @@ bool AppendDbValueKey(WideString& key, const TDbValue& v) {
 }
 
 
+bool TryStrToCurrency(std::u16string_view text, char16_t decimalSeparator, int64_t& scaled) {
+  constexpr uint64_t kLimit = static_cast<uint64_t>(INT64_MAX);
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string_view::npos) return false;
+  text = text.substr(first, text.find_last_not_of(u' ') - first + 1);
+  size_t i = 0;
+  const bool negative = text[0] == u'-';
+  if (negative || text[0] == u'+') ++i;
+  uint64_t value = 0;
+  int decimals = -1;
+  bool digits = false;
+  bool roundUp = false;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == decimalSeparator && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (c < u'0' || c > u'9') return false;
+    digits = true;
+    if (decimals >= 4) {  // beyond the fourth decimal only the fifth counts
+      if (decimals++ == 4) roundUp = c >= u'5';
+      continue;
+    }
+    if (value > (kLimit - 9) / 10) return false;
+    value = value * 10 + static_cast<uint64_t>(c - u'0');
+    if (decimals >= 0) ++decimals;
+  }
+  if (!digits) return false;
+  for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) {
+    if (value > kLimit / 10) return false;
+    value *= 10;
+  }
+  if (roundUp && value == kLimit) return false;
+  value += roundUp ? 1 : 0;
+  scaled = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  return true;
+}
+
 int TDbResult::FindColumn(std::u16string_view name) const {
   for (size_t i = 0; i < FColumns.size(); ++i)
     if (SameDbName(FColumns[i].Name, name)) return static_cast<int>(i);

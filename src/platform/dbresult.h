@@ -32,6 +32,11 @@ struct TDbValue {
   static TDbValue OfDateTime(double v) { return {TDbType::DateTime, 0, v, {}}; }
 };
 
+// Decimal text (blanks around, optional sign, digits with at most one
+// separator) as a currency amount times 10000, rounded half away from zero
+// beyond four decimals; false when it is no such text or out of range.
+bool TryStrToCurrency(std::u16string_view text, char16_t decimalSeparator, int64_t& scaled);
+
 // Appends a value to a key so that equal values give equal keys: numbers of
 // every kind by their numeric value, dates apart from numbers, texts exactly.
 // False for NULL, which equals nothing.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/dbparams.h"
+#include "platform/dbvariant.h"
 
 namespace rz {
 
@@ -115,6 +116,10 @@ void TMemTable::SetFieldValue(std::u16string_view field, TDbValue value) {
   RequireActive();
   if (FRows.empty()) throw EDatabaseError(u"The table " + FName + u" has no current record");
   FRows[FPos][col] = Coerced(FFields[col], std::move(value));
+}
+
+Variant TMemTable::FieldByName(std::u16string_view field) const {
+  return DbValueToVariant(FieldValue(field));
 }
 
 }  // namespace rz

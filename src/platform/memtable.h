@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dbconnection.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -44,6 +45,7 @@ class TMemTable {
   // unknown field; setting needs a current row.
   TDbValue FieldValue(std::u16string_view field) const;
   void SetFieldValue(std::u16string_view field, TDbValue value);
+  Variant FieldByName(std::u16string_view field) const;
 
  private:
   struct TField {

@@ -3,12 +3,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <charconv>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <vector>
 
 #include "platform/dbdatetime.h"
+#include "platform/floattext.h"
 
 namespace rz {
 
@@ -84,39 +85,6 @@ TDbType ColumnKind(SQLSMALLINT type, SQLULEN size, SQLSMALLINT scale) {
   }
 }
 
-// Reads an exact decimal text as an amount times 10000; nullopt when it has
-// more than four decimals or does not fit.
-std::optional<int64_t> ScaledDecimal(const WideString& text) {
-  size_t i = 0;
-  const bool negative = i < text.size() && text[i] == u'-';
-  if (negative || (i < text.size() && text[i] == u'+')) ++i;
-  constexpr uint64_t kLimit = static_cast<uint64_t>(INT64_MAX);
-  uint64_t value = 0;
-  int decimals = -1;
-  bool digits = false;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'.' && decimals < 0) {
-      decimals = 0;
-    } else if (c >= u'0' && c <= u'9') {
-      if (decimals >= 4) return std::nullopt;
-      if (value > (kLimit - 9) / 10) return std::nullopt;
-      value = value * 10 + static_cast<uint64_t>(c - u'0');
-      digits = true;
-      if (decimals >= 0) ++decimals;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits) return std::nullopt;
-  for (int d = decimals < 0 ? 0 : decimals; d < 4; ++d) {
-    if (value > kLimit / 10) return std::nullopt;
-    value *= 10;
-  }
-  const auto signedValue = static_cast<int64_t>(value);
-  return negative ? -signedValue : signedValue;
-}
-
 class TOdbcStatement : public TDbStatement {
  public:
   TOdbcStatement(SQLHDBC dbc, const WideString& sql) {
@@ -151,8 +119,13 @@ class TOdbcStatement : public TDbStatement {
       result.RowsAffected = 0;
       return result;
     }
-    Check(rc, SQL_HANDLE_STMT, FStmt);
-    ReadResult(result);
+    try {
+      Check(rc, SQL_HANDLE_STMT, FStmt);
+      ReadResult(result);
+    } catch (...) {
+      SQLFreeStmt(FStmt, SQL_CLOSE);  // a failed statement is closed too, or the driver leaks
+      throw;
+    }
     SQLFreeStmt(FStmt, SQL_CLOSE);
     return result;
   }
@@ -192,11 +165,11 @@ class TOdbcStatement : public TDbStatement {
         cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 15, data = &p.Value.Real;
         break;
       case TDbType::DateTime: {
-        const TDbDateTimeParts t = SplitDbDateTime(v.Real);
-        p.Stamp = {static_cast<SQLSMALLINT>(t.Year),   static_cast<SQLUSMALLINT>(t.Month),
-                   static_cast<SQLUSMALLINT>(t.Day),    static_cast<SQLUSMALLINT>(t.Hour),
-                   static_cast<SQLUSMALLINT>(t.Minute), static_cast<SQLUSMALLINT>(t.Second),
-                   static_cast<SQLUINTEGER>(t.MilliSecond) * 1000000u};
+        const TDateTimeParts t = DecodeDateTime(v.Real);
+        p.Stamp = {static_cast<SQLSMALLINT>(t.Year), static_cast<SQLUSMALLINT>(t.Month),
+                   static_cast<SQLUSMALLINT>(t.Day),  static_cast<SQLUSMALLINT>(t.Hour),
+                   static_cast<SQLUSMALLINT>(t.Min),  static_cast<SQLUSMALLINT>(t.Sec),
+                   static_cast<SQLUINTEGER>(t.MSec) * 1000000u};
         cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = 23, digits = 3;
         data = &p.Stamp;
         break;
@@ -265,21 +238,24 @@ class TOdbcStatement : public TDbStatement {
         Check(SQLGetData(FStmt, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator),
               SQL_HANDLE_STMT, FStmt);
         if (indicator == SQL_NULL_DATA) return result.AppendNull(c);
-        TDbDateTimeParts parts{t.year, t.month, t.day, t.hour, t.minute, t.second,
-                               static_cast<int>(t.fraction / 1000000u)};
-        if (t.year == 0) parts.Year = 1899, parts.Month = 12, parts.Day = 30;  // a time of day
-        return result.AppendReal(c, kind, JoinDbDateTime(parts).value_or(0));
+        const bool timeOnly = t.year == 0;  // a time of day: on 1899-12-30
+        TDateTime value = 0;
+        if (!TryEncodeDateTime(timeOnly ? 1899 : t.year, timeOnly ? 12 : t.month,
+                               timeOnly ? 30 : t.day, t.hour, t.minute, t.second,
+                               static_cast<int>(t.fraction / 1000000u), value))
+          throw EDatabaseError("the driver returned an invalid date or time");
+        return result.AppendReal(c, kind, value);
       }
       default: break;
     }
     std::optional<WideString> text = ReadText(column);
     if (!text) return result.AppendNull(c);
     if (kind != TDbType::Currency) return result.AppendText(c, std::move(*text));
-    if (const auto scaled = ScaledDecimal(*text)) return result.AppendInt(c, kind, *scaled);
+    int64_t scaled = 0;
+    if (TryStrToCurrency(*text, u'.', scaled)) return result.AppendInt(c, kind, scaled);
     // Beyond the currency range: the nearest double.
-    const std::string digits = WideToUtf8(*text);
     double value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    TryStrToFloatWithSep(*text, value, u'.');
     result.AppendReal(c, TDbType::Double, value);
   }
 

@@ -32,7 +32,7 @@ std::unique_ptr<TUserInterface> SetUI(std::unique_ptr<TUserInterface> ui) {
   return ui;
 }
 
-TWindowHandle UIOwner() { return 0; }
+TWindowHandle UIOwner() { return Application().GetHandle(); }
 
 TMsgDlgBtn MessageDlg(const WideString& text, TMsgDlgType type, std::vector<TMsgDlgBtn> buttons) {
   TMessageRequest request;

@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/sysutils.h"
 
 namespace rz {
 
 // A window handle as the host passes it: an opaque 32-bit value, 0 for none.
-using TWindowHandle = std::uint32_t;
+using TWindowHandle = HWND;
 
 enum class TMsgDlgType { mtError, mtWarning, mtInformation, mtConfirmation };
 enum class TMsgDlgBtn { mbOk, mbCancel, mbYes, mbNo, mbClose };
@@ -91,7 +92,8 @@ TUserInterface& UI();
 // Makes ui current (nullptr returns to the automatic choice); returns the previous one.
 std::unique_ptr<TUserInterface> SetUI(std::unique_ptr<TUserInterface> ui);
 
-// The owner of the library's windows: the application's window handle.
+// The owner of the library's windows: the application's window handle, which
+// the exports set to the host's window for the time of a call.
 TWindowHandle UIOwner();
 
 // A modal message box owned by UIOwner().

@@ -21,7 +21,7 @@ void OpenInWord(const WideString& path) { Launcher().Launch(TOpenKind::okWordPro
 void OpenInShell(const WideString& path) { LaunchQuietly(TOpenKind::okShell, path); }
 void OpenInNotepad(const WideString& path) { LaunchQuietly(TOpenKind::okEditor, path); }
 
-void OpenResult(const WideString& path, const WideString& ext) {
+void OpenResultByExt(const WideString& path, const WideString& ext) {
   if (ext == u".xls" || ext == u".xlsx" || ext == u".csv") {
     OpenInExcel(path);
   } else if (ext == u".rtf" || ext == u".doc" || ext == u".docx") {

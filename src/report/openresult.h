@@ -15,6 +15,6 @@ void OpenInNotepad(const WideString& path);
 // Opens path with the opener that ext (lower case, point included) selects:
 // ".xls", ".xlsx", ".csv" spreadsheet; ".rtf", ".doc", ".docx" word
 // processor; ".html" shell; ".txt" editor; any other extension nothing.
-void OpenResult(const WideString& path, const WideString& ext);
+void OpenResultByExt(const WideString& path, const WideString& ext);
 
 }  // namespace rz

@@ -29,6 +29,7 @@ TEST(CodePages, UnrepresentableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(WideToCodePage(u"\u0100", 1252), "?");
   EXPECT_EQ(WideToCodePage(u"\U0001F600", 1251), "?");
   EXPECT_EQ(WideToCodePage(WideString{0xD800}, 1251), "?");
+  EXPECT_EQ(WideToCodePage(u"\uFEFFa\u200B", 1251), "?a?");  // ignorable characters too
 }
 
 TEST(CodePages, Utf8IllFormedInputBecomesReplacementPerSubpart) {

@@ -20,7 +20,7 @@ TDbResult Query(TDbConnection& db, const WideString& sql, std::vector<TDbValue> 
   return statement->Execute();
 }
 
-const double kStamp = *JoinDbDateTime({2017, 12, 31, 23, 59, 58, 0});
+const double kStamp = EncodeDateTime(2017, 12, 31, 23, 59, 58, 0);
 
 struct TypedCase {
   TDbValue bound;

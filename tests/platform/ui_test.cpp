@@ -61,10 +61,13 @@ TEST(TerminalText, EngineLineBreaksBecomeNewlines) {
 TEST(MessageDlg, GoesThroughTheCurrentInterface) {
   auto* scripted = new TScriptedUI;
   auto previous = SetUI(std::unique_ptr<TUserInterface>(scripted));
+  const HWND saved = Application().GetHandle();
+  Application().SetHandle(0x1234);
   EXPECT_EQ(MessageDlg(u"Сбой\n\rдеталь", TMsgDlgType::mtError), TMsgDlgBtn::mbClose);
   ASSERT_EQ(scripted->Messages(), std::vector<WideString>{u"Сбой\n\rдеталь"});
   EXPECT_EQ(scripted->Events()[0].MessageType, TMsgDlgType::mtError);
-  EXPECT_EQ(scripted->Events()[0].Owner, UIOwner());
+  EXPECT_EQ(scripted->Events()[0].Owner, 0x1234u);
+  Application().SetHandle(saved);
   SetUI(std::move(previous));
 }
 

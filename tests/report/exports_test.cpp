@@ -96,7 +96,8 @@ TEST_F(ExportsTest, ExportsExactlyTheEntryPoints) {
   }
   ASSERT_EQ(::pclose(nm), 0);
   const std::set<std::string> expected = {"ConvertToUTF8", "ConvertUTF8toAnsi", "ReportExcelString",
-                                          "ReportExcelTable", "RozevuzizoLastCallSucceeded"};
+                                          "ReportExcelTable", "RozevuzizoLastCallSucceeded",
+                                          "RzSetAnswersFile", "RzSetOpenProgram", "RzSetUiCallbacks"};
   EXPECT_EQ(names, expected);
 }
 
@@ -135,10 +136,13 @@ TEST_F(ExportsTest, NullPointersAreEmptyStrings) {
   EXPECT_EQ(Succeeded(), 0);
   ToAnsi(0, 0, nullptr, nullptr);
   EXPECT_EQ(Succeeded(), 0);
+  // An empty server and database name no report bank: the call runs and fails.
+  ::testing::internal::CaptureStderr();
   Table(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0);
-  EXPECT_EQ(Succeeded(), 1);  // no runner step fails yet
+  EXPECT_EQ(Succeeded(), 0);
   String(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-  EXPECT_EQ(Succeeded(), 1);
+  EXPECT_EQ(Succeeded(), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Не удалось подключиться к базе"), std::string::npos);
 }
 
 TEST_F(ExportsTest, RefusesHeadersThatAreNotUtf16Strings) {

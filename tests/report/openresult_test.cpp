@@ -30,7 +30,7 @@ TEST_F(OpenResultTest, KindByExtension) {
   for (const auto& c : cases) {
     FLauncher->Launches.clear();
     const WideString path = u"/out/my report" + c.ext;
-    OpenResult(path, c.ext);
+    OpenResultByExt(path, c.ext);
     if (c.kind) {
       EXPECT_EQ(FLauncher->Launches, (std::vector<TRecordingLauncher::TLaunch>{{*c.kind, path}}))
           << WideToUtf8(c.ext);
@@ -42,10 +42,10 @@ TEST_F(OpenResultTest, KindByExtension) {
 
 TEST_F(OpenResultTest, SpreadsheetAndWordFailuresRaiseShellAndEditorDoNot) {
   FLauncher->Fails = {TOpenKind::okSpreadsheet, TOpenKind::okWordProcessor, TOpenKind::okShell, TOpenKind::okEditor};
-  EXPECT_THROW(OpenResult(u"/o/a.xls", u".xls"), Exception);
-  EXPECT_THROW(OpenResult(u"/o/a.docx", u".docx"), Exception);
-  EXPECT_NO_THROW(OpenResult(u"/o/a.html", u".html"));
-  EXPECT_NO_THROW(OpenResult(u"/o/a.txt", u".txt"));
+  EXPECT_THROW(OpenResultByExt(u"/o/a.xls", u".xls"), Exception);
+  EXPECT_THROW(OpenResultByExt(u"/o/a.docx", u".docx"), Exception);
+  EXPECT_NO_THROW(OpenResultByExt(u"/o/a.html", u".html"));
+  EXPECT_NO_THROW(OpenResultByExt(u"/o/a.txt", u".txt"));
 }
 
 }  // namespace

@@ -1,0 +1,349 @@
+#include "model/xlscellheap.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "model/xlsaddress.h"
+#include "model/xlsrowcolinfo.h"
+#include "model/xlssst.h"
+
+namespace rz {
+
+static_assert(sizeof(TXLSCellRef) <= 32, "a numeric cell must stay within 32 bytes");
+
+// ---- TXLSCellBlock ----
+
+TXLSCellBlock::~TXLSCellBlock() {
+  if (FCnt() > 2) std::free(FSlots);
+}
+
+int TXLSCellBlock::FCnt() const noexcept { return std::popcount(FMask); }
+
+int TXLSCellBlock::Rank(int Slot) const noexcept {
+  return std::popcount(FMask & ((uint64_t{1} << Slot) - 1));
+}
+
+int TXLSCellBlock::NextSlot(int Slot) const noexcept {
+  if (Slot >= 63) return -1;
+  const uint64_t above = FMask & (~uint64_t{0} << (Slot + 1));
+  return above ? std::countr_zero(above) : -1;
+}
+
+uint32_t TXLSCellBlock::CellAt(int Slot) const noexcept { return Numbers()[Rank(Slot)]; }
+
+void TXLSCellBlock::SetCell(int Slot, uint32_t Cell) {
+  const int count = FCnt();
+  const int rank = Rank(Slot);
+  uint32_t* numbers;
+  if (count + 1 <= 2) {
+    numbers = FInline;
+  } else if (count == 2) {
+    numbers = static_cast<uint32_t*>(std::malloc(3 * sizeof(uint32_t)));
+    if (!numbers) throw std::bad_alloc();
+    std::memcpy(numbers, FInline, 2 * sizeof(uint32_t));
+  } else {
+    numbers = static_cast<uint32_t*>(std::realloc(FSlots, static_cast<size_t>(count + 1) * sizeof(uint32_t)));
+    if (!numbers) throw std::bad_alloc();
+  }
+  std::memmove(numbers + rank + 1, numbers + rank, static_cast<size_t>(count - rank) * sizeof(uint32_t));
+  numbers[rank] = Cell;
+  if (count + 1 > 2) FSlots = numbers;
+  FMask |= uint64_t{1} << Slot;
+}
+
+uint32_t TXLSCellBlock::DeleteCell(int Slot) {
+  const int count = FCnt();
+  const int rank = Rank(Slot);
+  uint32_t* numbers = Numbers();
+  const uint32_t cell = numbers[rank];
+  std::memmove(numbers + rank, numbers + rank + 1, static_cast<size_t>(count - rank - 1) * sizeof(uint32_t));
+  FMask &= ~(uint64_t{1} << Slot);
+  if (count == 3) {
+    uint32_t* heap = FSlots;
+    std::memcpy(FInline, heap, 2 * sizeof(uint32_t));
+    std::free(heap);
+  } else if (count > 3) {
+    // Shrinking in place cannot fail; keep the old block if it does.
+    if (auto* smaller = static_cast<uint32_t*>(std::realloc(FSlots, static_cast<size_t>(count - 1) * sizeof(uint32_t))))
+      FSlots = smaller;
+  }
+  return cell;
+}
+
+// ---- TXLSCellHeap ----
+
+TXLSCellHeap::TXLSCellHeap(TXLSCellHost& WorkSheet) : FWorkSheet(WorkSheet) {}
+
+TXLSCellHeap::~TXLSCellHeap() { Clear(); }
+
+void TXLSCellHeap::NodeFree(TAVLNode* ANode) { delete static_cast<TXLSCellBlock*>(ANode); }
+
+uint32_t TXLSCellHeap::NewCell(int32_t Row, int32_t Col) {
+  uint32_t n;
+  if (!FFree.empty()) {
+    n = FFree.back();
+    FFree.pop_back();
+  } else {
+    n = static_cast<uint32_t>(FChunks.size()) * kChunkCells;
+    FChunks.push_back(std::make_unique<Chunk>());
+    for (uint32_t i = kChunkCells - 1; i > 0; --i) FFree.push_back(n + i);
+  }
+  TXLSCellRef& c = Cell(n);
+  c.FRow = Row;
+  c.FCol = static_cast<uint16_t>(Col);
+  return n;
+}
+
+void TXLSCellHeap::FreeCell(uint32_t n) {
+  TXLSCellRef& c = Cell(n);
+  c.~TXLSCellRef();
+  new (&c) TXLSCellRef();
+  FFree.push_back(n);
+}
+
+TXLSCellBlock* TXLSCellHeap::Block(int32_t Row, int32_t Col) {
+  return static_cast<TXLSCellBlock*>(GetNode(BlockKey(Row, Col)));
+}
+
+TXLSCellRef* TXLSCellHeap::FirstCell(const TXLSCellBlock* B) const {
+  return &Cell(B->CellAt(std::countr_zero(B->FMask)));
+}
+
+TXLSCellRef* TXLSCellHeap::GetValue(int32_t Row, int32_t Col) {
+  if (!IsInsideGrid(Row, Col)) return nullptr;
+  TXLSCellBlock* b = Block(Row, Col);
+  return b && b->Has(Col & 63) ? &Cell(b->CellAt(Col & 63)) : nullptr;
+}
+
+int32_t TXLSCellHeap::InheritedXFIndex(int32_t Row, int32_t Col) const {
+  const int32_t rowXF = FWorkSheet.GetRowInfoList().GetXF(Row);
+  if (rowXF > 0) return rowXF;
+  const int32_t colXF = FWorkSheet.GetColumnInfoList().GetXF(Col);
+  return colXF > 0 ? colXF : DefaultXFIndex;
+}
+
+TXLSCellRef* TXLSCellHeap::GetOrCreateValue(int32_t Row, int32_t Col) {
+  if (!IsInsideGrid(Row, Col)) throw EXLSCellPosition("Cell position outside the sheet");
+  if (TXLSCellRef* existing = GetValue(Row, Col)) return existing;
+  const uint32_t n = NewCell(Row, Col);
+  TXLSCellRef& c = Cell(n);
+  const int32_t xf = InheritedXFIndex(Row, Col);
+  FWorkSheet.GetFormatRefs().ReplaceIndex(0, xf);
+  c.FXFIndex = xf;
+  Store(n, Row, Col);
+  return &c;
+}
+
+void TXLSCellHeap::Store(uint32_t n, int32_t Row, int32_t Col) {
+  auto* b = static_cast<TXLSCellBlock*>(GetOrCreateNode(BlockKey(Row, Col)));
+  b->SetCell(Col & 63, n);
+  TXLSCellRef& c = Cell(n);
+  c.FRow = Row;
+  c.FCol = static_cast<uint16_t>(Col);
+  ++FCellCount;
+  CountColumn(Col, +1);
+  WidenRow(Row, Col);
+  UpdateRowBounds();
+}
+
+uint32_t TXLSCellHeap::Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col) {
+  const uint32_t n = B->DeleteCell(Col & 63);
+  if (B->IsEmpty()) NodeFree(DeleteNode(B->FKey));
+  --FCellCount;
+  CountColumn(Col, -1);
+  NarrowRow(Row, Col);
+  UpdateRowBounds();
+  return n;
+}
+
+void TXLSCellHeap::DeleteValue(int32_t Row, int32_t Col) {
+  if (!IsInsideGrid(Row, Col)) return;
+  TXLSCellBlock* b = Block(Row, Col);
+  if (!b || !b->Has(Col & 63)) return;
+  TXLSCellRef& c = Cell(b->CellAt(Col & 63));
+  if (c.FMerge && c.FMerge->FMergeCell == &c) UnmergeCells(&c);
+  c.ReleaseValue(FWorkSheet);
+  FWorkSheet.GetFormatRefs().ReplaceIndex(c.FXFIndex, 0);
+  c.FXFIndex = 0;
+  FreeCell(Unstore(b, Row, Col));
+}
+
+TXLSCellRef* TXLSCellHeap::GetFirstRowCell(int32_t Row) {
+  if (Row < 0 || Row > XLSMaxRow) return nullptr;
+  const int32_t key = Row << 8;
+  // Walking rows in order: the cached block is usually the one just before.
+  TAVLNode* cached = CachedNode();
+  TAVLNode* b = cached && cached->FKey < key && (!cached->FNext || cached->FNext->FKey >= key) ? cached->FNext
+                                                                                                  : GetNodeGE(key);
+  if (!b || b->FKey >> 8 != Row) return nullptr;
+  CacheNode(b);
+  return FirstCell(static_cast<TXLSCellBlock*>(b));
+}
+
+TXLSCellRef* TXLSCellHeap::GetNextRowCell(const TXLSCellRef* Current) {
+  if (!Current) return nullptr;
+  TXLSCellBlock* b = Block(Current->FRow, Current->FCol);
+  if (!b) return nullptr;
+  const int slot = b->NextSlot(Current->FCol & 63);
+  if (slot >= 0) return &Cell(b->CellAt(slot));
+  TAVLNode* next = b->FNext;
+  if (!next || next->FKey >> 8 != Current->FRow) return nullptr;
+  CacheNode(next);
+  return FirstCell(static_cast<TXLSCellBlock*>(next));
+}
+
+// ---- bounds ----
+
+// Keeps the cells per column and, from them, the column bounds: a scan of the
+// column bit map happens only when an end column loses its last cell.
+void TXLSCellHeap::CountColumn(int32_t Col, int delta) {
+  if (FColumnCells.empty()) FColumnCells.assign(XLSMaxCol + 1, 0);
+  uint32_t& count = FColumnCells[static_cast<size_t>(Col)];
+  uint64_t& word = FColumnsUsed[static_cast<size_t>(Col >> 6)];
+  const uint64_t bit = uint64_t{1} << (Col & 63);
+  const bool wasEmpty = FCellCount - delta == 0;
+  count += static_cast<uint32_t>(delta);
+  if (delta > 0) {
+    word |= bit;
+    if (wasEmpty || Col < FMinCol) FMinCol = Col;
+    if (wasEmpty || Col > FMaxCol) FMaxCol = Col;
+  } else if (count == 0) {
+    word &= ~bit;
+    if (FCellCount == 0) {
+      FMinCol = FMaxCol = 0;
+    } else {
+      if (Col == FMinCol) FMinCol = FirstUsedColumn();
+      if (Col == FMaxCol) FMaxCol = LastUsedColumn();
+    }
+  }
+  FColCount = FCellCount ? FMaxCol - FMinCol + 1 : 0;
+}
+
+int32_t TXLSCellHeap::FirstUsedColumn() const {
+  size_t w = 0;
+  while (FColumnsUsed[w] == 0) ++w;
+  return static_cast<int32_t>(w * 64) + std::countr_zero(FColumnsUsed[w]);
+}
+
+int32_t TXLSCellHeap::LastUsedColumn() const {
+  size_t w = FColumnsUsed.size() - 1;
+  while (FColumnsUsed[w] == 0) --w;
+  return static_cast<int32_t>(w * 64) + 63 - std::countl_zero(FColumnsUsed[w]);
+}
+
+void TXLSCellHeap::UpdateRowBounds() {
+  const TAVLNode* first = GetFirstNode();
+  FMinRow = first ? first->FKey >> 8 : 0;
+  FMaxRow = first ? GetLastNode()->FKey >> 8 : 0;
+  FRowCount = first ? FMaxRow - FMinRow + 1 : 0;
+}
+
+void TXLSCellHeap::WidenRow(int32_t Row, int32_t Col) {
+  TXLSRowInfo* r = FWorkSheet.GetRowInfoList().GetOrCreateRowInfo(Row);
+  if (r->FMinCol == -1 || r->FMinCol > Col) r->FMinCol = Col;
+  if (Col > r->FMaxCol) r->FMaxCol = Col;
+}
+
+int32_t TXLSCellHeap::NextUsedColumn(int32_t Row, int32_t Col) const {
+  for (TAVLNode* n = GetNodeGE(BlockKey(Row, Col)); n && n->FKey >> 8 == Row; n = n->FNext) {
+    const auto* b = static_cast<TXLSCellBlock*>(n);
+    const int base = (n->FKey & 255) << 6;
+    const int slot = b->NextSlot(base > Col ? -1 : Col - base);
+    if (slot >= 0) return base + slot;
+  }
+  return -1;
+}
+
+int32_t TXLSCellHeap::PrevUsedColumn(int32_t Row, int32_t Col) const {
+  for (TAVLNode* n = GetNodeLE(BlockKey(Row, Col)); n && n->FKey >> 8 == Row; n = n->FPrev) {
+    const auto* b = static_cast<TXLSCellBlock*>(n);
+    const int base = (n->FKey & 255) << 6;
+    const uint64_t below = base + 63 < Col ? b->FMask : b->FMask & ((uint64_t{1} << (Col - base)) - 1);
+    if (below) return base + 63 - std::countl_zero(below);
+  }
+  return -1;
+}
+
+void TXLSCellHeap::NarrowRow(int32_t Row, int32_t Col) {
+  TXLSRowInfoList& rows = FWorkSheet.GetRowInfoList();
+  TXLSRowInfo* r = rows.GetRowInfo(Row);
+  if (!r) return;
+  if (r->FMinCol == Col && r->FMaxCol == Col) {
+    r->FMinCol = r->FMaxCol = -1;
+    if (rows.IsEqualsToDefault(*r)) rows.DeleteRow(Row);
+  } else if (Col == r->FMinCol) {
+    r->FMinCol = NextUsedColumn(Row, Col);
+  } else if (Col == r->FMaxCol) {
+    r->FMaxCol = PrevUsedColumn(Row, Col);
+  }
+}
+
+// ---- moving and merging ----
+
+void TXLSCellHeap::MoveCell(int32_t srcrow, int32_t srccol, int32_t dstrow, int32_t dstcol, bool keepformat,
+                            int32_t /*row1*/, int32_t /*col1*/, int32_t /*row2*/, int32_t /*col2*/,
+                            int32_t /*drow*/, int32_t /*dcol*/) {
+  if (srcrow == dstrow && srccol == dstcol) return;
+  if (!IsInsideGrid(dstrow, dstcol)) throw EXLSCellPosition("Cell position outside the sheet");
+  DeleteValue(dstrow, dstcol);
+  TXLSCellRef* c = GetValue(srcrow, srccol);
+  if (!c) {
+    const int32_t srcXF = InheritedXFIndex(srcrow, srccol);
+    if (keepformat && srcXF != InheritedXFIndex(dstrow, dstcol)) GetOrCreateValue(dstrow, dstcol)->SetXFIndex(FWorkSheet, srcXF);
+    return;
+  }
+  if (keepformat && c->FXFIndex == 0) c->SetXFIndex(FWorkSheet, InheritedXFIndex(srcrow, srccol));
+  if (c->FValueType == xlEmpty && !c->IsMerged() && c->FXFIndex == InheritedXFIndex(dstrow, dstcol)) {
+    DeleteValue(srcrow, srccol);
+    return;
+  }
+  const uint32_t n = Unstore(Block(srcrow, srccol), srcrow, srccol);
+  Store(n, dstrow, dstcol);
+}
+
+bool TXLSCellHeap::MergeCells(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2) {
+  if (Row1 > Row2) SwapInt(Row1, Row2);
+  if (Col1 > Col2) SwapInt(Col1, Col2);
+  if (!IsInsideGrid(Row1, Col1) || !IsInsideGrid(Row2, Col2) || (Row1 == Row2 && Col1 == Col2)) return false;
+  // An area overlapping the new one is dissolved first.
+  for (int32_t r = Row1; r <= Row2; ++r) {
+    for (int32_t col = Col1; col <= Col2; ++col) {
+      TXLSCellRef* c = GetValue(r, col);
+      if (c && c->IsMerged()) UnmergeCells(c->GetMergeCell());
+    }
+  }
+  TXLSCellRef* head = GetOrCreateValue(Row1, Col1);
+  auto* info = new TXLSMergeInfo{head, Row2 - Row1 + 1, Col2 - Col1 + 1, 0};
+  for (int32_t r = Row1; r <= Row2; ++r) {
+    for (int32_t col = Col1; col <= Col2; ++col) {
+      TXLSCellRef* c = GetOrCreateValue(r, col);
+      c->FMerge = info;
+      ++info->FRefs;
+    }
+  }
+  return true;
+}
+
+void TXLSCellHeap::UnmergeCells(TXLSCellRef* Head) {
+  if (!Head || !Head->FMerge || Head->FMerge->FMergeCell != Head) return;
+  TXLSMergeInfo* info = Head->FMerge;
+  const int32_t lastRow = Head->FRow + info->FMergeRowCount - 1;
+  const int32_t firstCol = Head->FCol, lastCol = firstCol + info->FMergeColCount - 1;
+  for (int32_t r = Head->FRow; r <= lastRow; ++r) {
+    for (TAVLNode* n = GetNodeGE(BlockKey(r, firstCol)); n && n->FKey <= BlockKey(r, lastCol); n = n->FNext) {
+      auto* b = static_cast<TXLSCellBlock*>(n);
+      for (int slot = b->NextSlot(-1); slot >= 0; slot = b->NextSlot(slot)) {
+        TXLSCellRef& c = Cell(b->CellAt(slot));
+        if (c.FMerge != info || &c == Head) continue;
+        c.FMerge = nullptr;
+        --info->FRefs;
+      }
+    }
+  }
+  Head->FMerge = nullptr;
+  if (--info->FRefs == 0) delete info;
+}
+
+}  // namespace rz

@@ -1,0 +1,137 @@
+// TXLSCellHeap: the cells of a sheet in an AVL tree of blocks, each block
+// holding up to 64 horizontally adjacent cells of one row. The block key
+// (Row shl 8) or (Col shr 6) orders the tree row by row, so writers walk a
+// sheet row by row and cell by cell (GetFirstRowCell, GetNextRowCell), each
+// step costing no search. The heap keeps the used bounds and, in the row
+// attribute list, each row's first and last used column.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/avltree.h"
+#include "model/xlscellref.h"
+
+namespace rz {
+
+class EXLSCellPosition : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Up to 64 cells of one row: slot s of the block of key k holds the cell of
+// row k shr 8 and column ((k and 255) shl 6) + s. Occupied slots are a bit
+// mask; the cells' pool numbers are kept in slot order, inline for up to two.
+struct TXLSCellBlock : TAVLNode {
+  explicit TXLSCellBlock(int32_t AKey) : TAVLNode(AKey) {}
+  TXLSCellBlock(const TXLSCellBlock&) = delete;
+  TXLSCellBlock& operator=(const TXLSCellBlock&) = delete;
+  ~TXLSCellBlock();
+
+  int FCnt() const noexcept;
+  bool IsEmpty() const noexcept { return FMask == 0; }
+  bool Has(int Slot) const noexcept { return FMask >> Slot & 1; }
+  // The lowest occupied slot above Slot (from 0 when Slot is -1); -1 when none.
+  int NextSlot(int Slot) const noexcept;
+  uint32_t CellAt(int Slot) const noexcept;
+  void SetCell(int Slot, uint32_t Cell);  // the slot is empty before
+  uint32_t DeleteCell(int Slot);          // the slot is occupied before
+
+  uint64_t FMask = 0;
+
+ private:
+  int Rank(int Slot) const noexcept;
+  uint32_t* Numbers() noexcept { return FCnt() <= 2 ? FInline : FSlots; }
+  const uint32_t* Numbers() const noexcept { return FCnt() <= 2 ? FInline : FSlots; }
+
+  union {
+    uint32_t FInline[2];
+    uint32_t* FSlots;
+  };
+};
+
+class TXLSCellHeap : public TAVLTree {
+ public:
+  explicit TXLSCellHeap(TXLSCellHost& WorkSheet);
+  ~TXLSCellHeap() override;
+
+  static int32_t BlockKey(int32_t Row, int32_t Col) noexcept { return (Row << 8) | (Col >> 6); }
+
+  // The cell or nullptr (also outside the grid).
+  TXLSCellRef* GetValue(int32_t Row, int32_t Col);
+  // The cell, created with the format its position inherits (taking a
+  // reference on it) when missing. A position outside the grid raises
+  // EXLSCellPosition.
+  TXLSCellRef* GetOrCreateValue(int32_t Row, int32_t Col);
+  // Removes and frees the cell: its merged area is unmerged first when it is
+  // the area's first cell, its shared string and its format reference are
+  // given back.
+  void DeleteValue(int32_t Row, int32_t Col);
+
+  TXLSCellRef* GetFirstRowCell(int32_t Row);
+  TXLSCellRef* GetNextRowCell(const TXLSCellRef* Cell);
+
+  // Moves one cell for the range operations; row1..row2 x col1..col2 is the
+  // area being moved and drow, dcol its offset.
+  void MoveCell(int32_t srcrow, int32_t srccol, int32_t dstrow, int32_t dstcol, bool keepformat, int32_t row1,
+                int32_t col1, int32_t row2, int32_t col2, int32_t drow, int32_t dcol);
+
+  // Makes Row1..Row2 x Col1..Col2 one merged area, creating its cells; an
+  // area of one cell or outside the grid is refused (false).
+  bool MergeCells(int32_t Row1, int32_t Col1, int32_t Row2, int32_t Col2);
+  // Dissolves the merged area whose first cell is Head.
+  void UnmergeCells(TXLSCellRef* Head);
+
+  // The format a position inherits: the row's, else the column's, else 15.
+  int32_t InheritedXFIndex(int32_t Row, int32_t Col) const;
+
+  int32_t GetMinRow() const noexcept { return FMinRow; }
+  int32_t GetMaxRow() const noexcept { return FMaxRow; }
+  int32_t GetRowCount() const noexcept { return FRowCount; }
+  int32_t GetMinCol() const noexcept { return FMinCol; }
+  int32_t GetMaxCol() const noexcept { return FMaxCol; }
+  int32_t GetColCount() const noexcept { return FColCount; }
+  int64_t GetCellCount() const noexcept { return FCellCount; }
+
+ protected:
+  TAVLNode* NodeCreate(int32_t AKey) override { return new TXLSCellBlock(AKey); }
+  void NodeFree(TAVLNode* ANode) override;
+
+ private:
+  static constexpr uint32_t kChunkCells = 1024;
+  using Chunk = std::array<TXLSCellRef, kChunkCells>;
+
+  TXLSCellRef& Cell(uint32_t n) const { return (*FChunks[n / kChunkCells])[n % kChunkCells]; }
+  uint32_t NewCell(int32_t Row, int32_t Col);
+  void FreeCell(uint32_t n);
+  TXLSCellBlock* Block(int32_t Row, int32_t Col);
+  TXLSCellRef* FirstCell(const TXLSCellBlock* B) const;
+  // Puts cell n at Row, Col (a free position inside the grid).
+  void Store(uint32_t n, int32_t Row, int32_t Col);
+  // Takes the cell out of its slot (it is not freed).
+  uint32_t Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col);
+  void WidenRow(int32_t Row, int32_t Col);
+  void NarrowRow(int32_t Row, int32_t Col);
+  // Called after FCellCount has changed by delta.
+  void CountColumn(int32_t Col, int delta);
+  int32_t FirstUsedColumn() const;
+  int32_t LastUsedColumn() const;
+  void UpdateRowBounds();
+  int32_t NextUsedColumn(int32_t Row, int32_t Col) const;
+  int32_t PrevUsedColumn(int32_t Row, int32_t Col) const;
+
+  TXLSCellHost& FWorkSheet;
+  std::vector<std::unique_ptr<Chunk>> FChunks;
+  std::vector<uint32_t> FFree;  // pool numbers of freed cells
+  // Cells per column and a bit per column that holds any, for the column
+  // bounds; made with the first cell.
+  std::vector<uint32_t> FColumnCells;
+  std::array<uint64_t, 256> FColumnsUsed{};
+  int64_t FCellCount = 0;
+  int32_t FMinRow = 0, FMaxRow = 0, FRowCount = 0;
+  int32_t FMinCol = 0, FMaxCol = 0, FColCount = 0;
+};
+
+}  // namespace rz

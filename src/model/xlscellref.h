@@ -1,0 +1,101 @@
+// TXLSCellRef: one stored cell (position, own format, value, merge
+// information) with its value rules, and TXLSCellHost, what a cell and the
+// cell heap need of their sheet and workbook.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sysutils.h"
+#include "platform/variant.h"
+
+namespace rz {
+
+class TXLSStringTable;
+class TXLSFormatRefs;
+class TXLSRowInfoList;
+class TXLSColumnInfoList;
+
+enum TXLSValueType : uint8_t { xlEmpty = 0, xlString = 1, xlDoubleNumber = 2, xlDateTime = 3, xlBoolean = 4, xlFormula = 5 };
+
+// The sheet and workbook as seen from the cells: the shared strings, the
+// format references, the row and column attributes, and the format change a
+// text with a line feed asks for.
+class TXLSCellHost {
+ public:
+  virtual TXLSStringTable& GetStringTable() = 0;
+  virtual TXLSFormatRefs& GetFormatRefs() = 0;
+  virtual TXLSRowInfoList& GetRowInfoList() = 0;
+  virtual TXLSColumnInfoList& GetColumnInfoList() = 0;
+  // Turns wrap-text on in the format of the cell at Row, Col.
+  virtual void SetWrapText(int32_t Row, int32_t Col) = 0;
+
+ protected:
+  ~TXLSCellHost() = default;
+};
+
+class TXLSCellRef;
+
+// A merged area, shared by its cells (each holds one count of FRefs).
+struct TXLSMergeInfo {
+  TXLSCellRef* FMergeCell;  // the area's first (top-left) cell
+  int32_t FMergeRowCount;
+  int32_t FMergeColCount;
+  int32_t FRefs;
+};
+
+class TXLSCellRef {
+ public:
+  TXLSCellRef() = default;
+  TXLSCellRef(const TXLSCellRef&) = delete;
+  TXLSCellRef& operator=(const TXLSCellRef&) = delete;
+  ~TXLSCellRef();
+
+  int32_t GetRow() const noexcept { return FRow; }
+  int32_t GetCol() const noexcept { return FCol; }
+  TXLSValueType GetValueType() const noexcept { return FValueType; }
+  // The cell's own format (0: none, the row's, column's or 15 shows).
+  int32_t GetXFIndex() const noexcept { return FXFIndex; }
+  // Moves the cell's format reference to XF.
+  void SetXFIndex(TXLSCellHost& Ws, int32_t XF);
+  // 1-based shared-string slot of a text cell; -1 once released.
+  int32_t GetStringIndex() const noexcept { return FStringIndex; }
+  // The number, date serial or 0/1 of a Boolean cell.
+  double GetDoubleValue() const noexcept { return FDoubleValue; }
+
+  bool IsMerged() const noexcept { return FMerge != nullptr; }
+  // The area's first cell (itself for the first), nullptr when not merged.
+  TXLSCellRef* GetMergeCell() const noexcept { return FMerge ? FMerge->FMergeCell : nullptr; }
+  int32_t GetMergeRowCount() const noexcept { return FMerge ? FMerge->FMergeRowCount : 0; }
+  int32_t GetMergeColCount() const noexcept { return FMerge ? FMerge->FMergeColCount : 0; }
+  // Inside a merged area but not its first cell: reads empty, ignores values.
+  bool IsHiddenByMerge() const noexcept { return FMerge && FMerge->FMergeCell != this; }
+
+  // Stores a value by the variant's type (see the .cpp for the rules).
+  void SetValue(TXLSCellHost& Ws, const Variant& Value);
+  // The value as a variant: 1, or -1 for an unknown value type.
+  int GetCellValue(TXLSCellHost& Ws, Variant& Value) const;
+  // GetCellValue, Null when it does not return 1.
+  Variant GetValue(TXLSCellHost& Ws) const;
+  // The cell's formula text; for other cells the value; Null when hidden by
+  // a merge.
+  Variant GetFormula(TXLSCellHost& Ws) const;
+  bool HasFormula() const noexcept { return FValueType == xlFormula && !IsHiddenByMerge(); }
+
+ private:
+  friend class TXLSCellHeap;
+
+  // Gives back what the value holds (a shared-string reference); the cell
+  // is then empty.
+  void ReleaseValue(TXLSCellHost& Ws);
+  void StoreText(TXLSCellHost& Ws, WideString Text);
+
+  int32_t FRow = 0;
+  uint16_t FCol = 0;
+  TXLSValueType FValueType = xlEmpty;
+  int32_t FXFIndex = 0;
+  int32_t FStringIndex = -1;
+  double FDoubleValue = 0;
+  TXLSMergeInfo* FMerge = nullptr;
+};
+
+}  // namespace rz

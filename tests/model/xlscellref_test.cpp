@@ -1,0 +1,139 @@
+#include "model/xlscellref.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/xlscellheap.h"
+#include "testcellhost.h"
+
+namespace rz {
+namespace {
+
+class CellValueTest : public ::testing::Test {
+ protected:
+  TTestCellHost host;
+  TXLSCellHeap heap{host};
+  TXLSCellRef* cell = heap.GetOrCreateValue(2, 3);
+};
+
+TEST_F(CellValueTest, VariantKindsGiveTheirValueTypes) {
+  struct Case {
+    Variant in;
+    TXLSValueType type;
+    double number;
+  } cases[] = {
+      {Variant(), xlEmpty, 0},
+      {Variant::Null(), xlEmpty, 0},
+      {Variant(int32_t{42}), xlDoubleNumber, 42},
+      {Variant(int64_t{-7}), xlDoubleNumber, -7},
+      {Variant(2.5f), xlDoubleNumber, 2.5},
+      {Variant::OfInteger(varByte, 200), xlDoubleNumber, 200},
+      {Variant::OfInteger(varUInt64, 5), xlDoubleNumber, 5},
+      {Variant::FromCurrency(12345), xlDoubleNumber, 1.2345},
+      {Variant(true), xlBoolean, 1},
+      {Variant(false), xlBoolean, 0},
+      {Variant::FromDate(2), xlDateTime, 1},    // 1 January 1900
+      {Variant::FromDate(61), xlDateTime, 61},  // 1 March 1900
+      {Variant::FromDate(45000.25), xlDateTime, 45000.25},
+  };
+  for (const Case& c : cases) {
+    cell->SetValue(host, c.in);
+    EXPECT_EQ(cell->GetValueType(), c.type) << WideToUtf8(c.in.AsString());
+    if (c.type != xlEmpty) {
+      EXPECT_DOUBLE_EQ(cell->GetDoubleValue(), c.number) << WideToUtf8(c.in.AsString());
+    }
+  }
+}
+
+TEST_F(CellValueTest, ValuesReadBackAsTheyWereGiven) {
+  const Variant values[] = {Variant(3.25), Variant(u"text"), Variant(true), Variant(false), Variant::FromDate(2),
+                            Variant::FromDate(59.5), Variant::FromDate(61), Variant::FromDate(40000.5)};
+  for (const Variant& v : values) {
+    cell->SetValue(host, v);
+    Variant back;
+    ASSERT_EQ(cell->GetCellValue(host, back), 1);
+    EXPECT_EQ(back.VarType(), v.VarType() == varUString ? varUString : v.VarType()) << WideToUtf8(v.AsString());
+    EXPECT_EQ(back.AsString(), v.AsString());
+  }
+  cell->SetValue(host, Variant());
+  EXPECT_TRUE(cell->GetValue(host).IsNull());
+  EXPECT_TRUE(cell->GetFormula(host).IsNull());
+}
+
+TEST_F(CellValueTest, TextRules) {
+  struct Case {
+    const char16_t* in;
+    TXLSValueType type;
+    const char16_t* stored;
+  } cases[] = {
+      {u"plain", xlString, u"plain"},
+      {u"'=1+2", xlString, u"=1+2"},
+      {u"'", xlString, u""},
+      {u"''x", xlString, u"'x"},
+      {u"", xlEmpty, u""},
+      {u"=1+2", xlString, u"=1+2"},  // kept whole while no calculator compiles it
+  };
+  for (const Case& c : cases) {
+    cell->SetValue(host, Variant(c.in));
+    EXPECT_EQ(cell->GetValueType(), c.type) << WideToUtf8(c.in);
+    if (c.type == xlString) {
+      EXPECT_EQ(cell->GetValue(host).AsString(), c.stored) << WideToUtf8(c.in);
+    }
+  }
+  EXPECT_TRUE(host.FWrapped.empty());
+  cell->SetValue(host, Variant(u"two\nlines"));
+  EXPECT_EQ(host.FWrapped.count({2, 3}), 1u);
+}
+
+TEST_F(CellValueTest, OtherKindsLeaveNumbersButReleaseTexts) {
+  cell->SetValue(host, Variant(5.0));
+  cell->SetValue(host, Variant::FromError(2146826281));
+  EXPECT_EQ(cell->GetValueType(), xlDoubleNumber);
+  EXPECT_EQ(cell->GetDoubleValue(), 5.0);
+  cell->SetValue(host, Variant(std::nan("")));
+  EXPECT_EQ(cell->GetDoubleValue(), 5.0);
+  cell->SetValue(host, Variant(u"t"));
+  cell->SetValue(host, Variant::CreateArray({{0, 2}}));
+  EXPECT_EQ(cell->GetValueType(), xlEmpty);
+  EXPECT_FALSE(host.FStrings.KeyExists(u"t"));
+}
+
+TEST_F(CellValueTest, SharedStringCountsFollowSetOverwriteAndDelete) {
+  TXLSCellRef* other = heap.GetOrCreateValue(9, 9);
+  cell->SetValue(host, Variant(u"a"));
+  other->SetValue(host, Variant(u"a"));
+  const int32_t a = cell->GetStringIndex();
+  EXPECT_EQ(other->GetStringIndex(), a);
+  EXPECT_EQ(host.FStrings.GetRefCount(a), 2);
+  cell->SetValue(host, Variant(u"b"));
+  EXPECT_EQ(host.FStrings.GetRefCount(a), 1);
+  cell->SetValue(host, Variant(u"b"));  // the same text again: still one reference
+  EXPECT_EQ(host.FStrings.GetRefCount(cell->GetStringIndex()), 1);
+  cell->SetValue(host, Variant(1.0));
+  EXPECT_EQ(cell->GetStringIndex(), -1);
+  EXPECT_FALSE(host.FStrings.KeyExists(u"b"));
+  heap.DeleteValue(9, 9);
+  EXPECT_EQ(host.FStrings.TotalCount(), 0);
+  EXPECT_EQ(host.FStrings.UniqueCount(), 0);
+}
+
+TEST_F(CellValueTest, BooleanReadsTrueOnlyAbove0) {
+  cell->SetValue(host, Variant(true));
+  EXPECT_TRUE(cell->GetValue(host).AsBoolean());
+  cell->SetValue(host, Variant(false));
+  EXPECT_FALSE(cell->GetValue(host).AsBoolean());
+}
+
+TEST_F(CellValueTest, OwnFormatMovesItsReference) {
+  const int before = host.FRefs.Count(15);
+  cell->SetXFIndex(host, 22);
+  EXPECT_EQ(host.FRefs.Count(22), 1);
+  EXPECT_EQ(host.FRefs.Count(15), before - 1);
+  heap.DeleteValue(2, 3);
+  EXPECT_EQ(host.FRefs.Count(22), 0);
+  EXPECT_EQ(host.FRefs.FNegative, 0);
+}
+
+}  // namespace
+}  // namespace rz
