@@ -240,40 +240,66 @@ std::unique_ptr<TXLSCompiledFormula> TXLSCalculator::GetTranslatedFormula(const 
 
 int32_t TXLSCalculator::GetValue(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value,
                                  int32_t Row, int32_t Col) {
-  return Evaluate(SheetIndex, Formula, ChangeID, Value, Row, Col, false);
+  const TEvaluation e{SheetIndex, &Formula, Row, Col, false};
+  return FDepth == 0 && ChangeID != 0 ? EvaluateInSteps(e, ChangeID, Value) : Evaluate(e, ChangeID, Value);
 }
 
 int32_t TXLSCalculator::GetRangeValue(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID,
                                       Variant& Value, int32_t Row, int32_t Col) {
-  return Evaluate(SheetIndex, Formula, ChangeID, Value, Row, Col, true);
+  const TEvaluation e{SheetIndex, &Formula, Row, Col, true};
+  return FDepth == 0 && ChangeID != 0 ? EvaluateInSteps(e, ChangeID, Value) : Evaluate(e, ChangeID, Value);
 }
 
-int32_t TXLSCalculator::Evaluate(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value,
-                                 int32_t Row, int32_t Col, bool RangeMode) {
-  if (Formula.FInCalculate) return xlsCalcCircular;
-  TFlagGuard inCalculate(Formula.FInCalculate);
-  if (ChangeID != 0 && ChangeID == Formula.FChangeID) {
-    Value = Formula.FValue;
+// A formula that meets the nesting limit is evaluated on its own first (its
+// value is then cached), and the evaluation that met it is tried again. A
+// formula met twice on the way is part of a circle.
+int32_t TXLSCalculator::EvaluateInSteps(const TEvaluation& First, uint32_t ChangeID, Variant& Value) {
+  std::vector<TEvaluation> pending{First};
+  for (;;) {
+    FDeepest = TEvaluation();
+    const TEvaluation step = pending.back();
+    const int32_t rc = Evaluate(step, ChangeID, Value);
+    const TEvaluation deeper = FDeepest;
+    if (rc == xlsCalcTooDeep && deeper.Formula && deeper.Formula != step.Formula) {
+      for (const auto& p : pending)
+        if (p.Formula == deeper.Formula) return xlsCalcCircular;
+      pending.push_back(deeper);
+      continue;
+    }
+    pending.pop_back();
+    if (pending.empty() || rc != xlsCalcOK) return rc;
+  }
+}
+
+int32_t TXLSCalculator::Evaluate(const TEvaluation& E, uint32_t ChangeID, Variant& Value) {
+  TXLSCompiledFormula& formula = *E.Formula;
+  if (formula.FInCalculate) return xlsCalcCircular;
+  TFlagGuard inCalculate(formula.FInCalculate);
+  if (ChangeID != 0 && ChangeID == formula.FChangeID) {
+    Value = formula.FValue;
     return xlsCalcOK;
   }
+  const TEvaluation outer = FCurrent;
+  FCurrent = E;
   Variant result;
   int32_t rc = xlsCalcNotImplemented;
-  if (!Formula.FArrayFormula && Formula.FTree) {
+  if (!formula.FArrayFormula && formula.FTree) {
     try {
-      rc = CalcItem({SheetIndex, Row, Col}, Formula.FTree.get(), RangeMode, cvNone, result);
+      rc = CalcItem({E.SheetIndex, E.Row, E.Col}, formula.FTree.get(), E.RangeMode, cvNone, result);
     } catch (const Exception&) {
       rc = xlsErrValue;
     }
   }
+  FCurrent = outer;
   if (rc != xlsCalcOK) {
-    Formula.FChangeID = 0;
-    Formula.FValue = Variant::Null();
+    formula.FChangeID = 0;
+    formula.FValue = Variant::Null();
     Value = Variant::Null();
     return rc;
   }
-  if (!RangeMode && (result.IsEmptyOrNull() || (IsNumber(result) && result.AsDouble() == 0))) result = int32_t{0};
-  Formula.FValue = result;
-  Formula.FChangeID = ChangeID;
+  if (!E.RangeMode && (result.IsEmptyOrNull() || (IsNumber(result) && result.AsDouble() == 0))) result = int32_t{0};
+  formula.FValue = result;
+  formula.FChangeID = ChangeID;
   Value = result;
   return xlsCalcOK;
 }
@@ -331,7 +357,10 @@ int32_t TXLSCalculator::CalcItem(const TCellContext& Cell, const TXLSSyntaxItem*
                                  TXLSConvert Convert, Variant& Value) {
   if (!Node) return xlsCalcCannotEvaluate;
   TDepthGuard depth(FDepth);
-  if (FDepth > xlsMaxCalcDepth) return xlsCalcTooDeep;
+  if (FDepth > xlsMaxCalcDepth) {
+    if (!FDeepest.Formula) FDeepest = FCurrent;
+    return xlsCalcTooDeep;
+  }
   const int32_t rc = CalcNode(Cell, *Node, AllowRange, Convert, Value);
   if (rc != xlsCalcOK) return rc;
   if (IsNumber(Value) && !std::isfinite(Value.AsDouble())) return xlsErrNum;
