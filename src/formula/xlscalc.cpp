@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <vector>
 
 #include "formula/xlsextern.h"
 #include "platform/codepages.h"
@@ -415,11 +416,40 @@ int32_t TXLSCalculator::CalcNode(const TCellContext& Cell, const TXLSSyntaxItem&
   return ConvertValue(Value, Convert);
 }
 
+namespace {
+
+bool IsArithmetic(const TXLSSyntaxItem* N) {
+  if (!N) return false;
+  switch (N->FItemType) {
+    case stMultiply:
+    case stDivide:
+    case stAdd:
+    case stSubtract:
+    case stPower: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// A chain of operators such as 1+2+...+n is a tree as deep as it is long: its
+// left spine is walked in a loop, so only the right operands recurse.
 int32_t TXLSCalculator::CalcArithmetic(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value) {
-  Variant a, b;
-  int32_t rc = CalcItem(Cell, Node.GetChild(1), false, cvNumber, a);
-  if (rc == xlsCalcOK) rc = CalcItem(Cell, Node.GetChild(2), false, cvNumber, b);
-  if (rc != xlsCalcOK) return rc;
+  std::vector<const TXLSSyntaxItem*> spine{&Node};
+  while (IsArithmetic(spine.back()->GetChild(1))) spine.push_back(spine.back()->GetChild(1));
+  Variant acc;
+  int32_t rc = CalcItem(Cell, spine.back()->GetChild(1), false, cvNumber, acc);
+  for (auto it = spine.rbegin(); it != spine.rend() && rc == xlsCalcOK; ++it) {
+    Variant right;
+    rc = CalcItem(Cell, (*it)->GetChild(2), false, cvNumber, right);
+    if (rc == xlsCalcOK) rc = ApplyArithmetic(**it, acc, right);
+    if (rc == xlsCalcOK && IsNumber(acc) && !std::isfinite(acc.AsDouble())) rc = xlsErrNum;
+  }
+  if (rc == xlsCalcOK) Value = acc;
+  return rc;
+}
+
+int32_t TXLSCalculator::ApplyArithmetic(const TXLSSyntaxItem& Node, Variant& Left, const Variant& Right) {
   try {
     switch (Node.FItemType) {
       case stAdd:
@@ -427,20 +457,20 @@ int32_t TXLSCalculator::CalcArithmetic(const TCellContext& Cell, const TXLSSynta
         if (!Node.FParent) {
           // At the root, the difference of two nearly equal numbers is
           // exactly 0 instead of their rounding remainder.
-          const double x = NumberOf(a), y = NumberOf(b);
+          const double x = NumberOf(Left), y = NumberOf(Right);
           double r = Node.FItemType == stAdd ? x + y : x - y;
           if (r != 0 && std::fabs(r) < 1 && x != 0 && std::ilogb(x) - std::ilogb(r) > 49) r = 0;
-          Value = r;
+          Left = r;
         } else {
-          Value = Node.FItemType == stAdd ? a + b : a - b;
+          Left = Node.FItemType == stAdd ? Left + Right : Left - Right;
         }
         return xlsCalcOK;
-      case stMultiply: Value = a * b; return xlsCalcOK;
+      case stMultiply: Left = Left * Right; return xlsCalcOK;
       case stDivide:
-        if (NumberOf(b) == 0) return xlsErrDiv0;
-        Value = a / b;
+        if (NumberOf(Right) == 0) return xlsErrDiv0;
+        Left = Left / Right;
         return xlsCalcOK;
-      default: Value = std::pow(NumberOf(a), NumberOf(b)); return xlsCalcOK;
+      default: Left = std::pow(NumberOf(Left), NumberOf(Right)); return xlsCalcOK;
     }
   } catch (const EVariantOverflowError&) {
     return xlsErrNum;

@@ -36,7 +36,7 @@ constexpr int32_t xlsErrNA = 42;
 
 // Deepest nesting of node evaluations, across the formulas of cells that
 // refer to one another.
-constexpr int32_t xlsMaxCalcDepth = 4000;
+constexpr int32_t xlsMaxCalcDepth = 1000;
 
 // One rectangle on one sheet (1-based sheet index, 0-based cells).
 struct TXLSCalcRange {
@@ -192,6 +192,8 @@ class TXLSCalculator {
   int32_t CalcNode(const TCellContext& Cell, const TXLSSyntaxItem& Node, bool AllowRange, TXLSConvert Convert,
                    Variant& Value);
   int32_t CalcArithmetic(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
+  // Left := Left op Right for the operator of Node; 1 or a result code.
+  int32_t ApplyArithmetic(const TXLSSyntaxItem& Node, Variant& Left, const Variant& Right);
   int32_t CalcComparison(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
   int32_t CalcReference(const TCellContext& Cell, const TXLSSyntaxItem& Node, bool AllowRange, Variant& Value);
   int32_t CalcFunc(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
