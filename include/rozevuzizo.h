@@ -168,9 +168,13 @@ typedef struct RzUiCallbacks {
 /* Installs the callbacks (copied); NULL returns to the library's own choice:
  * a terminal when stdin and stderr are terminals, else text on stderr. */
 RZ_API void RzSetUiCallbacks(const RzUiCallbacks* callbacks);
-/* Answers the library's windows from an answers file (see the README);
- * messages are also written to stderr. Returns 1, or 0 when the file cannot be
- * read or is malformed (the reason is written to stderr). */
+/* Answers the library's windows from an answers file, given in advance:
+ * UTF-8 lines "name=value" (the answer for the dialog field of that name; for
+ * a choice, the row's key or "#n" for its n-th row), "ok" or "cancel" (press
+ * that button; answers after the last ones are a final OK), "#" comments.
+ * Message boxes are answered with their default button and also written to
+ * stderr. Returns 1, or 0 when the file cannot be read or is malformed (the
+ * reason is written to stderr). */
 RZ_API int RzSetAnswersFile(const char* path);
 
 typedef enum RzOpenKind { RZ_OPEN_SPREADSHEET = 0, RZ_OPEN_WORD_PROCESSOR = 1, RZ_OPEN_SHELL = 2, RZ_OPEN_EDITOR = 3 } RzOpenKind;

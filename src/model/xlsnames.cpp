@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "model/xlsaddress.h"
+#include "platform/codepages.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheets.h"
 
@@ -60,6 +61,42 @@ bool TXLSCustomName::SetName(const WideString& Value) { return FParent->SetName(
 
 void TXLSCustomName::Delete() { FParent->Delete(*this); }
 
+// 0x0018: option flags, shortcut, name length, formula size, sheet
+// indexes, four text lengths, the name, the formula.
+std::unique_ptr<TXLSBlob> TXLSCustomName::GetStoreData(int FileFormat) const {
+  if (!FFormula) return nullptr;
+  TXLSWorkbook& book = FParent->GetWorkbook();
+  std::unique_ptr<TXLSBlob> tokens;
+  if (book.InitFormula().GetStoreDataExt(*FFormula, ocReference, GetSheetID(), 0, 0, tokens) != 1 || !tokens ||
+      tokens->GetDataSize() < 2)
+    return nullptr;
+  const bool biff8 = FileFormat == 2;
+  const WideString text = FName.substr(0, TXLSCustomNames::MaxNameLength);
+  const RawByteString bytes = biff8 ? RawByteString() : WideToCodePage(text, book.GetCodePage()).substr(0, 255);
+  const uint32_t nameSize = biff8 ? 1 + 2 * static_cast<uint32_t>(text.size()) : static_cast<uint32_t>(bytes.size());
+  const uint32_t formulaSize = tokens->GetDataSize() - 2;
+  int sheetIndex = 0;
+  if (GetSheetID() != 0) sheetIndex = std::max(book.GetExtern().GetSheetIndexByID(GetSheetID()), 0);
+  auto record = std::make_unique<TXLSBlob>(18 + nameSize + formulaSize);
+  record->AddWord(0x0018);
+  record->AddWord(static_cast<uint16_t>(14 + nameSize + formulaSize));
+  record->AddWord(FIsHidden ? 0x0001 : 0);
+  record->AddByte(0);
+  record->AddByte(static_cast<uint8_t>(biff8 ? text.size() : bytes.size()));
+  record->AddWord(tokens->GetWord(0));
+  record->AddWord(biff8 ? 0 : static_cast<uint16_t>(sheetIndex));
+  record->AddWord(static_cast<uint16_t>(sheetIndex));
+  record->AddLong(0);
+  if (biff8) {
+    record->AddByte(0x01);
+    record->AddWideString(text);
+  } else {
+    record->AddString(bytes);
+  }
+  record->CopyData(*tokens, 2, formulaSize);
+  return record;
+}
+
 TXLSCustomNames::TXLSCustomNames(TXLSCustomNames* AParentNames, int ASheetID, TXLSWorkbook& AWorkbook)
     : FWorkbook(AWorkbook),
       FSheetID(ASheetID),
@@ -77,23 +114,29 @@ bool TXLSCustomNames::IsValidName(const WideString& Name) {
 
 TXLSCustomName* TXLSCustomNames::Add(const WideString& Name, const WideString& RefersTo, bool Visible) {
   if (!IsValidName(Name) || GetItemByName(Name)) return nullptr;
-  if (RefersTo.empty() || RefersTo.front() != u'=') return nullptr;
-  // No formula compiler is linked in yet: nothing compiles.
-  (void)Visible;
-  return nullptr;
+  std::unique_ptr<TXLSCompiledFormula> formula = Compile(RefersTo);
+  if (!formula) return nullptr;
+  return Append(Root().FCurrID + 1, Name, std::move(formula), !Visible);
 }
 
-TXLSCustomName* TXLSCustomNames::Add(int AIndex, const WideString& AName, bool AIsHidden, int ASheetID) {
+TXLSCustomName* TXLSCustomNames::Add(int AIndex, const WideString& AName, std::unique_ptr<TXLSCompiledFormula> Formula,
+                                     bool AIsHidden, int ASheetID) {
   if (ASheetID != FSheetID) {
     TXLSCustomNames* child = GetOrCreateChild(ASheetID);
-    return child ? child->Add(AIndex, AName, AIsHidden, ASheetID) : nullptr;
+    return child ? child->Add(AIndex, AName, std::move(Formula), AIsHidden, ASheetID) : nullptr;
   }
   if (AIndex < 1 || Root().FID2Name.count(AIndex)) return nullptr;
-  return Append(AIndex, AName, AIsHidden);
+  return Append(AIndex, AName, std::move(Formula), AIsHidden);
 }
 
-TXLSCustomName* TXLSCustomNames::Append(int ANameID, const WideString& AName, bool AIsHidden) {
-  FArr.push_back(std::make_unique<TXLSCustomName>(ANameID, AName, AIsHidden, *this));
+std::unique_ptr<TXLSCompiledFormula> TXLSCustomNames::Compile(const WideString& RefersTo) const {
+  if (RefersTo.empty() || RefersTo.front() != u'=') return nullptr;
+  return FWorkbook.GetCompiledFormula(RefersTo.substr(1), FSheetID);
+}
+
+TXLSCustomName* TXLSCustomNames::Append(int ANameID, const WideString& AName,
+                                        std::unique_ptr<TXLSCompiledFormula> Formula, bool AIsHidden) {
+  FArr.push_back(std::make_unique<TXLSCustomName>(ANameID, AName, std::move(Formula), AIsHidden, *this));
   TXLSCustomName* name = FArr.back().get();
   FName2Index.emplace(CaseKey(AName), Count());
   TXLSCustomNames& root = Root();
@@ -138,13 +181,36 @@ bool TXLSCustomNames::SetName(TXLSCustomName& Name, const WideString& Value) {
   return true;
 }
 
-// No formula renderer is linked in yet: names carry no formula text.
-WideString TXLSCustomNames::GetRefersTo(const TXLSCustomName&) const { return WideString(); }
+WideString TXLSCustomNames::GetRefersTo(const TXLSCustomName& Name) const {
+  return Name.FFormula ? FWorkbook.GetUnCompiledFormula(*Name.FFormula, 0, 0) : WideString();
+}
 
-bool TXLSCustomNames::SetRefersTo(TXLSCustomName&, const WideString& Value) {
-  if (Value.empty() || Value.front() != u'=') return false;
-  // No formula compiler is linked in yet: nothing compiles.
-  return false;
+bool TXLSCustomNames::SetRefersTo(TXLSCustomName& Name, const WideString& Value) {
+  std::unique_ptr<TXLSCompiledFormula> formula = Compile(Value);
+  if (!formula) return false;
+  Name.FFormula = std::move(formula);
+  return true;
+}
+
+int TXLSCustomNames::SheetIndex() const { return FWorkbook.GetWorkSheets().GetIndexByID(FSheetID); }
+
+int TXLSCustomNames::GetCalcRange(int ANameID, int CurSheetIndex, Variant& Range) const {
+  const TXLSCustomName* name = GetItemByID(ANameID);
+  if (!name || !name->FFormula) return -1;
+  const TXLSCustomNames& holder = name->GetParent();
+  const int sheetIndex = holder.FSheetID == 0 ? CurSheetIndex : holder.SheetIndex();
+  if (holder.FSheetID != 0 && sheetIndex < 1) return -1;
+  return FWorkbook.GetFormulaRangeValue(sheetIndex, *name->FFormula, Range);
+}
+
+bool TXLSCustomNames::GetSingleArea(const TXLSCustomName& Name, TXLSCalcRange& Area) const {
+  const IXLSWorksheet* active = FWorkbook.GetActiveSheet();
+  Variant value;
+  if (GetCalcRange(Name.FNameID, active ? active->GetIndex() : -1, value) != 1) return false;
+  const TXLSRef<ICalcRangeList> list = VarToCalcRangeList(value);
+  if (!list || list->GetCount() != 1) return false;
+  Area = *list->GetItem(1);
+  return true;
 }
 
 void TXLSCustomNames::Delete(TXLSCustomName& Name) {
@@ -156,6 +222,26 @@ void TXLSCustomNames::Delete(TXLSCustomName& Name) {
   for (auto& entry : FName2Index)
     if (entry.second > index) --entry.second;
   FArr.erase(FArr.begin() + (index - 1));
+}
+
+int TXLSCustomNames::StoreData(TXLSBlobList& Datalist, int FileFormat, int ASheetID) {
+  if (ASheetID != FSheetID) {
+    if (TXLSCustomNames* child = GetChild(ASheetID)) child->StoreData(Datalist, FileFormat, ASheetID);
+    return 1;
+  }
+  int storeIndex = FParentNames ? FParentNames->FCurStoreIndex : 0;
+  for (const auto& name : FArr) {
+    std::unique_ptr<TXLSBlob> record = name->GetStoreData(FileFormat);
+    if (!record) {
+      name->FStoreIndex = -1;
+      continue;
+    }
+    name->FStoreIndex = ++storeIndex;
+    Datalist.Append(std::move(record));
+  }
+  FCurStoreIndex = storeIndex;
+  if (FParentNames) FParentNames->FCurStoreIndex = storeIndex;
+  return 1;
 }
 
 TXLSCustomNames* TXLSCustomNames::GetChild(int ASheetID) const {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formula/xlscalc.h"
+#include "model/xlsblob.h"
 #include "model/xlsobject.h"
 #include "platform/sysutils.h"
 #include "platform/variant.h"
@@ -20,13 +22,15 @@ class TXLSCustomNames;
 
 class TXLSCustomName {
  public:
-  TXLSCustomName(int ANameID, const WideString& AName, bool AIsHidden, TXLSCustomNames& AParent)
-      : FNameID(ANameID), FName(AName), FIsHidden(AIsHidden), FParent(&AParent) {}
+  TXLSCustomName(int ANameID, const WideString& AName, std::unique_ptr<TXLSCompiledFormula> AFormula, bool AIsHidden,
+                 TXLSCustomNames& AParent)
+      : FNameID(ANameID), FName(AName), FFormula(std::move(AFormula)), FIsHidden(AIsHidden), FParent(&AParent) {}
   TXLSCustomName(const TXLSCustomName&) = delete;
   TXLSCustomName& operator=(const TXLSCustomName&) = delete;
 
   int GetNameID() const { return FNameID; }
   const WideString& GetName() const { return FName; }
+  TXLSCompiledFormula* GetFormula() const { return FFormula.get(); }
   bool GetIsHidden() const { return FIsHidden; }
   void SetIsHidden(bool Value) { FIsHidden = Value; }
   int GetStoreIndex() const { return FStoreIndex; }
@@ -40,11 +44,15 @@ class TXLSCustomName {
   bool SetName(const WideString& Value);
   // Removes the name from its list and frees it.
   void Delete();
+  // Its NAME record; nil when it has no formula or the formula cannot be
+  // written in FileFormat.
+  std::unique_ptr<TXLSBlob> GetStoreData(int FileFormat) const;
 
  private:
   friend class TXLSCustomNames;
   int FNameID;
   WideString FName;
+  std::unique_ptr<TXLSCompiledFormula> FFormula;
   int FStoreIndex = -1;
   bool FIsHidden;
   TXLSCustomNames* FParent;
@@ -67,7 +75,8 @@ class TXLSCustomNames {
   // A name read from a file, kept as it is, with its id; the workbook list
   // hands a name of another sheet id to that sheet's list. Nil when a
   // sheet's list is asked for another sheet id or the id is already taken.
-  TXLSCustomName* Add(int AIndex, const WideString& AName, bool AIsHidden, int ASheetID);
+  TXLSCustomName* Add(int AIndex, const WideString& AName, std::unique_ptr<TXLSCompiledFormula> Formula,
+                      bool AIsHidden, int ASheetID);
 
   int Count() const { return static_cast<int>(FArr.size()); }
   TXLSCustomName* GetItem(int Index) const;                   // 1-based; nil when none
@@ -78,11 +87,17 @@ class TXLSCustomNames {
   // Renames; refused (False) for the current text, an invalid text or a
   // name already in this list.
   bool SetName(TXLSCustomName& Name, const WideString& Value);
+  // "=" and the formula text; empty for a name without a formula.
   WideString GetRefersTo(const TXLSCustomName& Name) const;
+  // Value must begin with "=" and the rest compile; else nothing changes.
   bool SetRefersTo(TXLSCustomName& Name, const WideString& Value);
+  // The one area the name's formula refers to, as its 1-based sheet index
+  // and 0-based corners; false when it refers to anything else.
+  bool GetSingleArea(const TXLSCustomName& Name, TXLSCalcRange& Area) const;
   void Delete(TXLSCustomName& Name);
 
   int GetSheetID() const { return FSheetID; }
+  TXLSWorkbook& GetWorkbook() const { return FWorkbook; }
   TXLSCustomNames* GetParentNames() const { return FParentNames; }
   TXLSCustomNames* GetChild(int ASheetID) const;
   // Only the workbook list has children; a sheet's list answers nil.
@@ -90,6 +105,11 @@ class TXLSCustomNames {
   // Identifies this workbook list among all lists made in the process, so
   // that wrappers notice when the workbook's names were replaced.
   uint64_t GetGeneration() const { return FGeneration; }
+
+  // Appends the NAME records of the names of sheet id ASheetID (0: the
+  // workbook's) and numbers them on from the previous call's last store
+  // index; a name that cannot be written gets store index -1. 1.
+  int StoreData(TXLSBlobList& Datalist, int FileFormat, int ASheetID);
 
   // The text check of user names: refused when empty, longer than
   // MaxNameLength, holding a character of $'"`!@#%^&*()-+\/,;|:[]{}?><=~ or
@@ -104,11 +124,21 @@ class TXLSCustomNames {
   // The id of the name Name as a formula of sheet ACurSheetID sees it: a
   // sheet's own name shadows a workbook name of the same text; -1 when none.
   int GetNameIDByName(const WideString& Name, int ACurSheetID) const;
+  // The value of a name for the evaluator: a range value, or the constant
+  // its formula is; evaluated for the sheet that holds the name, or for
+  // CurSheetIndex (1-based) for a workbook name. -1 when there is no such
+  // name or it has no formula.
+  int GetCalcRange(int ANameID, int CurSheetIndex, Variant& Range) const;
 
  private:
   TXLSCustomNames& Root() { return FParentNames ? *FParentNames : *this; }
   const TXLSCustomNames& Root() const { return FParentNames ? *FParentNames : *this; }
-  TXLSCustomName* Append(int ANameID, const WideString& AName, bool AIsHidden);
+  TXLSCustomName* Append(int ANameID, const WideString& AName, std::unique_ptr<TXLSCompiledFormula> Formula,
+                         bool AIsHidden);
+  // The formula of a RefersTo text; nil unless it begins with "=" and compiles.
+  std::unique_ptr<TXLSCompiledFormula> Compile(const WideString& RefersTo) const;
+  // 1-based position of the sheet the list belongs to, -1 when it is gone.
+  int SheetIndex() const;
   int OwnNameID(const WideString& Name) const;
 
   std::vector<std::unique_ptr<TXLSCustomName>> FArr;

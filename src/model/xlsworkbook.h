@@ -7,9 +7,15 @@
 #include <functional>
 #include <memory>
 
+#include "formula/xlscalc.h"
+#include "formula/xlsextern.h"
+#include "model/xlscolor.h"
 #include "model/xlsnames.h"
 #include "model/xlsobject.h"
 #include "model/xlsprotect.h"
+#include "model/xlsrowcolinfo.h"
+#include "model/xlssst.h"
+#include "model/xlsstylexf.h"
 #include "model/xlsworksheets.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -42,7 +48,7 @@ constexpr int xlOpenUnknownFormat = -3000;
 constexpr int xlOpenHtmlContent = -3001;
 constexpr int xlOpenXmlContent = -3002;
 
-class TXLSWorkbook : public TXLSObject {
+class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
  public:
   TXLSWorkbook();
   ~TXLSWorkbook() override;
@@ -51,6 +57,20 @@ class TXLSWorkbook : public TXLSObject {
   virtual int SetTempDir(const WideString&) { return -1; }
   virtual int SetCodePage(uint16_t ACodePage);
   uint16_t GetCodePage() const { return FCodePage; }
+
+  // Workbook-wide tables.
+  TXLSColorManager& GetColorManager() const { return *FColorManager; }
+  TXLSStyleXFs& GetXFList() const { return *FXFList; }
+  TXLSStringTable& GetStringTable() const { return *FSST; }
+  // The references that cells, rows and columns hold in the XF list.
+  TXLSFormatRefs& GetFormatRefs() { return *this; }
+
+  // Palette colour 1..56 as RGB; setting another index is ignored.
+  uint32_t GetCustomColor2(int Index) const { return FColorManager->GetPaletteColor(Index); }
+  uint32_t GetCustomColor(int Index) const { return FColorManager->GetPaletteColor(Index); }
+  void SetCustomColor(int Index, uint32_t Value);
+  // The palette returns to the default one.
+  void ResetColors() { FColorManager->SetPaletteXL97(); }
 
   IXLSWorkSheets& GetWorkSheets() const { return *FWorksheets; }
   IXLSWorkSheets& GetSheets() const { return *FWorksheets; }
@@ -93,7 +113,9 @@ class TXLSWorkbook : public TXLSObject {
   const WideString& GetFileName() const { return FFileName; }
   void SetFileName(const WideString& Value) { FFileName = Value; }
   int GetFileFormat() const { return FFileFormat; }
-  void SetFileFormat(int Value) { FFileFormat = Value; }
+  // The format being loaded or saved; the calculator reads and writes
+  // formula tokens in it.
+  void SetFileFormat(int Value);
   int GetOriginalFileFormat() const { return FOriginalFileFormat; }
   int GetDefaultFileFormat() const { return FDefaultFileFormat; }
 
@@ -114,6 +136,29 @@ class TXLSWorkbook : public TXLSObject {
   // Empties the workbook before a load.
   void _Clear();
 
+  // The formula engine. The calculator is made on first use.
+  TXLSCalculator& InitFormula();
+  TXLSExternSheet& GetExtern() const { return *FExtern; }
+  void RegisterExternalBook(TXLSExternalBook* ExtBook) { FExtern->RegisterExternalBook(ExtBook); }
+  // Formula text without its "=" compiled for a sheet id; nil when it does
+  // not compile.
+  std::unique_ptr<TXLSCompiledFormula> GetCompiledFormula(const WideString& Text, int SheetID);
+  // "=" and the formula's text as seen from the cell Row, Col.
+  WideString GetUnCompiledFormula(const TXLSCompiledFormula& Formula, int Row, int Col);
+  // Evaluates a formula for the sheet at a 1-based position; Value is Null
+  // unless the result is 1.
+  int GetFormulaValue(int SheetIndex, TXLSCompiledFormula& Formula, int Row, int Col, Variant& Value);
+  // The same giving a range value where the formula is a reference.
+  int GetFormulaRangeValue(int SheetIndex, TXLSCompiledFormula& Formula, Variant& Value);
+  // Formula text without "=" evaluated for the active sheet at A1; Null
+  // when it does not compile or evaluate.
+  Variant Calculate(const WideString& Formula);
+  // Text compiled for SheetID and evaluated for SheetIndex at A1.
+  Variant CalculateFor(const WideString& Formula, int SheetID, int SheetIndex);
+  // The calculator's value callback: 1 and the cell's value (Null for no
+  // cell); -1 for a sheet index outside 1..Count or a cell outside the grid.
+  int GetCalcValue(int SheetIndex, int Row, int Col, Variant& Value, bool& OutOfUsedRange);
+
   // Callbacks of the formula engine's sheet look-ups. Names compare
   // ignoring letter case.
   int GetSheetIDByName(const WideString& Name, int& ID) const;
@@ -127,9 +172,13 @@ class TXLSWorkbook : public TXLSObject {
  private:
   friend int LoadWorkbookFile(TXLSWorkbook&, const WideString&, const WideString&);
 
+  void ReplaceIndex(int32_t OldIndex, int32_t NewIndex) override { FXFList->ReplaceIndex(OldIndex, NewIndex); }
+
   bool FFileClosed = true;
   WideString FSheetName = u"Sheet";
+  std::unique_ptr<TXLSColorManager> FColorManager;
   uint16_t FCodePage = 1252;
+  std::unique_ptr<TXLSStyleXFs> FXFList;
   std::unique_ptr<TXLSProtect> FProtect;
   bool F1904 = false;
   WideString FFileName;
@@ -142,6 +191,11 @@ class TXLSWorkbook : public TXLSObject {
   WideString FVBAObjectName;
   int FOriginalFileFormat = 0;
   std::unique_ptr<TXLSCustomNames> FNames;
+  std::unique_ptr<TXLSStringTable> FSST;
+  std::unique_ptr<TXLSExternSheet> FExtern;
+  std::unique_ptr<TXLSCalculator> FFormula;
+
+  std::unique_ptr<TXLSExternSheet> MakeExtern();
 
   // Clears, loads through Load and keeps what a successful load set.
   int OpenWith(const WideString& FileName, const std::function<int(int&)>& Load);

@@ -94,7 +94,9 @@ void IXLSWorkSheets::MoveSheet(int From, int To) {
   Renumber(static_cast<size_t>(std::min(From, To) - 1));
 }
 
+// Sheets changed places: no cached formula value may look fresh.
 void IXLSWorkSheets::Renumber(size_t From) {
+  FWorkbook.IncChangeID();
   for (size_t i = From; i < FWorkSheets.size(); ++i) FWorkSheets[i]->FIndex = static_cast<int>(i + 1);
 }
 

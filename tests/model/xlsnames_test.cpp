@@ -34,8 +34,8 @@ struct NamesTest : ::testing::Test {
 };
 
 TEST_F(NamesTest, NamesReadFromAFileGoToTheirSheetsList) {
-  TXLSCustomName* total = names.Add(10, u"Total", false, 0);
-  TXLSCustomName* local = names.Add(3, u"Total", true, sheet2->GetSheetID());
+  TXLSCustomName* total = names.Add(10, u"Total", nullptr, false, 0);
+  TXLSCustomName* local = names.Add(3, u"Total", nullptr, true, sheet2->GetSheetID());
   ASSERT_NE(total, nullptr);
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(names.Count(), 1);
@@ -47,15 +47,15 @@ TEST_F(NamesTest, NamesReadFromAFileGoToTheirSheetsList) {
   EXPECT_TRUE(local->GetIsHidden());
   EXPECT_EQ(names.GetItemByID(3), local);
   EXPECT_EQ(child->GetItemByID(10), total);
-  EXPECT_EQ(child->Add(4, u"x", false, 0), nullptr);  // a sheet's list keeps to its own id
-  EXPECT_EQ(names.Add(10, u"Again", false, 0), nullptr);  // id taken
+  EXPECT_EQ(child->Add(4, u"x", nullptr, false, 0), nullptr);  // a sheet's list keeps to its own id
+  EXPECT_EQ(names.Add(10, u"Again", nullptr, false, 0), nullptr);  // id taken
   EXPECT_EQ(child->GetOrCreateChild(5), nullptr);
   EXPECT_EQ(names.GetChild(sheet1->GetSheetID()), nullptr);
 }
 
 TEST_F(NamesTest, FileNamesAreKeptAsTheyAre) {
-  EXPECT_NE(names.Add(1, u"1 odd name", false, 0), nullptr);
-  EXPECT_NE(names.Add(2, u"abc1", false, 0), nullptr);
+  EXPECT_NE(names.Add(1, u"1 odd name", nullptr, false, 0), nullptr);
+  EXPECT_NE(names.Add(2, u"abc1", nullptr, false, 0), nullptr);
   EXPECT_EQ(names.GetItem(1)->GetName(), u"1 odd name");
   EXPECT_EQ(names.GetItem(2)->GetIndex(), 2);
   EXPECT_EQ(names.GetItem(3), nullptr);
@@ -63,7 +63,7 @@ TEST_F(NamesTest, FileNamesAreKeptAsTheyAre) {
 }
 
 TEST_F(NamesTest, LookupIgnoresLetterCase) {
-  names.Add(1, u"Total", false, 0);
+  names.Add(1, u"Total", nullptr, false, 0);
   EXPECT_EQ(names.GetItemByName(u"TOTAL"), names.GetItem(1));
   EXPECT_EQ(names.GetItemByName(u"tot"), nullptr);
   EXPECT_EQ(names.GetNameIDByName(u"total", 0), 1);
@@ -76,9 +76,9 @@ TEST_F(NamesTest, LookupIgnoresLetterCase) {
 
 TEST_F(NamesTest, SheetNamesShadowWorkbookNames) {
   const int id1 = sheet1->GetSheetID(), id2 = sheet2->GetSheetID();
-  names.Add(1, u"Total", false, 0);
-  names.Add(2, u"Total", false, id2);
-  names.Add(3, u"Rate", false, id2);
+  names.Add(1, u"Total", nullptr, false, 0);
+  names.Add(2, u"Total", nullptr, false, id2);
+  names.Add(3, u"Rate", nullptr, false, id2);
   EXPECT_EQ(names.GetNameIDByName(u"Total", id2), 2);
   EXPECT_EQ(names.GetNameIDByName(u"Total", id1), 1);
   EXPECT_EQ(names.GetNameIDByName(u"Total", 0), 1);
@@ -92,8 +92,8 @@ TEST_F(NamesTest, SheetNamesShadowWorkbookNames) {
 }
 
 TEST_F(NamesTest, RenameRules) {
-  names.Add(1, u"Alpha", false, 0);
-  TXLSCustomName* beta = names.Add(2, u"Beta", false, 0);
+  names.Add(1, u"Alpha", nullptr, false, 0);
+  TXLSCustomName* beta = names.Add(2, u"Beta", nullptr, false, 0);
   EXPECT_FALSE(beta->SetName(u"Beta"));
   EXPECT_FALSE(beta->SetName(u"ALPHA"));
   EXPECT_FALSE(beta->SetName(u"a b"));
@@ -107,18 +107,18 @@ TEST_F(NamesTest, RenameRules) {
 
 TEST_F(NamesTest, DeleteMovesLaterNamesDown) {
   const char16_t* texts[] = {u"One", u"Two", u"Three", u"Four"};
-  for (int id = 1; id <= 4; ++id) names.Add(id, texts[id - 1], false, 0);
+  for (int id = 1; id <= 4; ++id) names.Add(id, texts[id - 1], nullptr, false, 0);
   names.GetItem(2)->Delete();
   EXPECT_EQ(names.Count(), 3);
   EXPECT_EQ(names.GetItemByID(2), nullptr);
   EXPECT_EQ(names.GetItem(2)->GetNameID(), 3);
   EXPECT_EQ(names.GetItemByName(u"Four")->GetIndex(), 3);
   EXPECT_EQ(names.GetItemByName(u"Two"), nullptr);
-  EXPECT_NE(names.Add(2, u"Two", false, 0), nullptr);  // the id is free again for a file name
+  EXPECT_NE(names.Add(2, u"Two", nullptr, false, 0), nullptr);  // the id is free again for a file name
 }
 
 TEST_F(NamesTest, UserAddRefusals) {
-  names.Add(1, u"Total", false, 0);
+  names.Add(1, u"Total", nullptr, false, 0);
   EXPECT_EQ(names.Add(u"total", u"=1", true), nullptr);
   EXPECT_EQ(names.Add(u"1abc", u"=1", true), nullptr);
   EXPECT_EQ(names.Add(u"abc1", u"=1", true), nullptr);
@@ -128,7 +128,7 @@ TEST_F(NamesTest, UserAddRefusals) {
 }
 
 TEST_F(NamesTest, WrappersFindTheirNameAgain) {
-  names.Add(1, u"Total", false, 0);
+  names.Add(1, u"Total", nullptr, false, 0);
   IXLSNames view = book->GetNames();
   EXPECT_EQ(view->GetCount(), 1);
   IXLSName byIndex = view->GetItem(1);
@@ -156,8 +156,8 @@ TEST_F(NamesTest, WrappersFindTheirNameAgain) {
 }
 
 TEST_F(NamesTest, WrappersOfReplacedNamesOrDeletedSheetsHoldNothing) {
-  names.Add(1, u"Total", false, 0);
-  names.Add(2, u"Local", false, sheet2->GetSheetID());
+  names.Add(1, u"Total", nullptr, false, 0);
+  names.Add(2, u"Local", nullptr, false, sheet2->GetSheetID());
   IXLSName total = book->GetNames()->GetItem(1);
   IXLSNames sheetView = sheet2->GetNames();
   EXPECT_EQ(sheetView->GetCount(), 1);
@@ -169,7 +169,7 @@ TEST_F(NamesTest, WrappersOfReplacedNamesOrDeletedSheetsHoldNothing) {
   EXPECT_EQ(names.GetItemByID(2)->GetName(), u"Local");  // the sheet's names stay in the workbook
 
   book->_Clear();
-  book->GetCustomNames().Add(1, u"Other", false, 0);
+  book->GetCustomNames().Add(1, u"Other", nullptr, false, 0);
   EXPECT_FALSE(total->IsValid());
   EXPECT_EQ(total->GetName(), u"");
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "../dbtest_support.h"
+#include "runnerbank_support.h"
 #include "platform/launcher.h"
-#include "platform/sqliteconnection.h"
 #include "platform/ui_scripted.h"
 #include "report/dm_unit.h"
 #include "report/main_vars.h"
@@ -18,24 +18,6 @@ namespace rz {
 namespace {
 
 namespace fs = std::filesystem;
-
-// One report "loop" over the table "vals" (SELECT :p, :n), with the loop
-// parameter p and the plain parameter n; the user "tester" has stored n = N,
-// a non-loop p = old and three loop rows A, B, C named a.txt, b and c.xlsx.
-const char* const kBank = R"(
-INSERT INTO vyk_reports (id, report_name, report_fullname, report_templ_excel, report_sign)
-VALUES (1, 'loop', 'Отчет по циклу', 't.xls', '#');
-INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES (1, 'vals', 'SELECT :p AS p, :n AS n');
-INSERT INTO vyk_reports_tables (id, report_id, table_num, query_id, master_num) VALUES (1, 1, 1, 1, NULL);
-INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_type, param_while)
-VALUES (1, 1, 'p', 0, 1), (1, 2, 'n', 0, 0);
-INSERT INTO vyk_reports_user_params VALUES
-  ('tester', 'loop', 'n', 'N', 0, NULL),
-  ('tester', 'loop', 'p', 'old', 0, NULL),
-  ('tester', 'loop', 'p', 'A', 1, 'a.txt'),
-  ('tester', 'loop', 'p', 'B', 1, 'b'),
-  ('tester', 'loop', 'p', 'C', 1, 'c.xlsx');
-)";
 
 struct TFilled {
   WideString File, Ext, P, N;
@@ -53,9 +35,6 @@ class RunnerTest : public ::testing::Test {
   void SetUp() override {
     FDir = fs::temp_directory_path() / ("rz_runner_" + test::UniqueSuffix());
     fs::create_directories(FDir);
-    { TSQLiteConnection create(FBank.Path(), TSQLiteConnection::TOpenMode::Create); }
-    Exec(Utf8ToWide(test::ReadTextFile(test::RepositoryFile("sql/reportbank_sqlite.sql"))));
-    Exec(Utf8ToWide(kBank));
     Server.clear();
     Database = FBank.Path();
     UserName = u"tester";
@@ -83,10 +62,7 @@ class RunnerTest : public ::testing::Test {
 
   WideString Dir() const { return Utf8ToWide(FDir.string() + "/"); }
 
-  void Exec(const WideString& script) {
-    auto db = OpenDbConnection({u"", FBank.Path(), u"tester", u""});
-    db->ExecuteScript(script);
-  }
+  void Exec(const WideString& script) { FBank.Exec(script); }
 
   // Stands in for the template filler: records what it was called with and
   // writes the bound value of p into the output file.
@@ -119,7 +95,7 @@ class RunnerTest : public ::testing::Test {
   }
 
   fs::path FDir;
-  test::TTempSQLiteFile FBank;
+  test::TRunnerBank FBank;
   TScriptedUI* FUi = nullptr;
   TRecordingLauncher* FLauncher = nullptr;
   std::unique_ptr<TUserInterface> FPreviousUi;
