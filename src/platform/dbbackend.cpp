@@ -1,5 +1,7 @@
 #include "platform/dbbackend.h"
 
+#include <algorithm>
+
 #include "platform/dbparams.h"
 #include "platform/odbcconnection.h"
 #include "platform/sqliteconnection.h"
@@ -92,7 +94,16 @@ WideString MaskServerSecrets(std::u16string_view server) {
 
 std::unique_ptr<TDbConnection> OpenDbConnection(const TDbLogin& login) {
   if (login.Server.empty()) return std::make_unique<TSQLiteConnection>(login.Database);
-  return std::make_unique<TOdbcConnection>(OdbcConnectionString(login), login.Password);
+  WideString connectionString = OdbcConnectionString(login);
+  auto wipe = [&] { std::fill(connectionString.begin(), connectionString.end(), u'\0'); };
+  try {
+    auto connection = std::make_unique<TOdbcConnection>(connectionString, login.Password);
+    wipe();
+    return connection;
+  } catch (...) {
+    wipe();
+    throw;
+  }
 }
 
 }  // namespace rz

@@ -291,6 +291,29 @@ TEST_P(ReportBankTest, ParameterEqualTakesTheOtherStoredValueAndType) {
   ExpectFailure(u"Не найден параметр \":same_region\"");
 }
 
+TEST_P(ReportBankTest, LongStoredTextsBindWhole) {
+  Exec(u"UPDATE vyk_reports_queries SET query_sql = 'SELECT :region AS r' WHERE id = 3");
+  PrepareTables();
+  WideString text;
+  for (int i = 0; i < 1500; ++i) text += static_cast<char16_t>(u'\u0430' + i % 32);
+  text += u"\U0001F600";  // outside every 8-bit code page
+  AddUserParam(u"region", 0, text);
+  AddUserParam(u"min_amount", 5, u"0");
+  dm->OpenDinamicDS();
+  ASSERT_TRUE(Success);
+  EXPECT_EQ(VarToStr(dm->Qry(1).FieldByName(u"r")), text);
+}
+
+TEST_P(ReportBankTest, TablesSharingAQueryShareItsNameAndTheLowerNumberWins) {
+  Exec(u"UPDATE vyk_reports_tables SET query_id = 1, master_num = NULL WHERE id = 3;"
+       u"UPDATE vyk_reports_tables SET master_num = NULL WHERE id = 4");
+  PrepareTables();
+  EXPECT_EQ(dm->QryName(2), u"customers");
+  EXPECT_EQ(dm->QryName(3), u"customers");
+  EXPECT_EQ(dm->GetIdFromQueryName(u"customers"), 2);
+  EXPECT_EQ(dm->GetIdFromQueryName(u"nosuch"), -1);
+}
+
 TEST_P(ReportBankTest, StringCallsBindOnlyStr) {
   Exec(u"UPDATE vyk_reports_queries SET query_sql = 'SELECT :str AS s' WHERE id = 3;"
        u"UPDATE vyk_reports_queries SET query_sql = 'SELECT id, region FROM rz_customers"
