@@ -6,18 +6,33 @@
 namespace rz {
 
 TXLSWorkbook::TXLSWorkbook()
-    : FProtect(std::make_unique<TXLSProtect>()),
+    : FColorManager(std::make_unique<TXLSColorManager>()),
+      FXFList(std::make_unique<TXLSStyleXFs>(*FColorManager)),
+      FProtect(std::make_unique<TXLSProtect>()),
       FWorksheets(std::make_unique<IXLSWorkSheets>(*this)),
       FNames(std::make_unique<TXLSCustomNames>(nullptr, 0, *this)),
-      FExtern(MakeExtern()) {}
+      FSST(std::make_unique<TXLSStringTable>()),
+      FExtern(MakeExtern()) {
+  FXFList->CreateDefault();
+  FColorManager->SetPaletteXL97();
+}
 
+// The sheets go first: their cells and rows still hold references into the
+// shared strings and the format list.
 TXLSWorkbook::~TXLSWorkbook() {
   Close();
-  FProtect.reset();
   FWorksheets.reset();
+  FXFList.reset();
+  FProtect.reset();
+  FSST.reset();
   FFormula.reset();
   FNames.reset();
   FExtern.reset();
+  FColorManager.reset();
+}
+
+void TXLSWorkbook::SetCustomColor(int Index, uint32_t Value) {
+  if (Index >= 1 && Index <= TXLSColorManager::SettableColors) FColorManager->SetPaletteColor(Index, Value);
 }
 
 // The table reaches sheets and names through this workbook, so the
@@ -84,12 +99,17 @@ Variant TXLSWorkbook::CalculateFor(const WideString& Formula, int SheetID, int S
   return value;
 }
 
-// Sheets hold no cells yet: every cell inside the grid is empty.
 int TXLSWorkbook::GetCalcValue(int SheetIndex, int Row, int Col, Variant& Value, bool& OutOfUsedRange) {
-  if (!FWorksheets->Get(SheetIndex) || !IsInsideGrid(Row, Col)) return -1;
-  OutOfUsedRange = true;
-  Value = Variant::Null();
-  return 1;
+  IXLSWorksheet* sheet = FWorksheets->Get(SheetIndex);
+  if (!sheet || !IsInsideGrid(Row, Col)) return -1;
+  TXLSCellHeap& cells = sheet->GetCells();
+  OutOfUsedRange = cells.GetCellCount() == 0 || Row > cells.GetMaxRow() || Col > cells.GetMaxCol();
+  const TXLSCellRef* cell = cells.GetValue(Row, Col);
+  if (!cell) {
+    Value = Variant::Null();
+    return 1;
+  }
+  return cell->GetCellValue(*sheet, Value);
 }
 
 IXLSNames TXLSWorkbook::GetNames() { return MakeXLS<TXLSNames>(*this, 0); }
@@ -139,6 +159,7 @@ int TXLSWorkbook::OpenWith(const WideString& FileName, const std::function<int(i
     // Nothing half-loaded stays, and a later Save cannot overwrite the
     // file that was there before with an empty workbook.
     _Clear();
+    FXFList->CreateDefault();
     FFileName.clear();
     F1904 = false;
     FCodePage = 1252;
@@ -152,15 +173,19 @@ int TXLSWorkbook::OpenWith(const WideString& FileName, const std::function<int(i
   return result;
 }
 
+// The sheets go first, while the tables their cells refer to still exist.
 void TXLSWorkbook::_Clear() {
   FFormula.reset();
+  FWorksheets = std::make_unique<IXLSWorkSheets>(*this);
   FProtect = std::make_unique<TXLSProtect>();
+  FXFList->_Clear();
   FExtern = MakeExtern();
   FNames = std::make_unique<TXLSCustomNames>(nullptr, 0, *this);
-  FWorksheets = std::make_unique<IXLSWorkSheets>(*this);
+  FSST = std::make_unique<TXLSStringTable>();
   FFirstSheet = 0;
   FReferenceStyle = 1;
   FVBAObjectName.clear();
+  FColorManager->SetPaletteXL97();
 }
 
 int TXLSWorkbook::GetSheetIDByName(const WideString& Name, int& ID) const {

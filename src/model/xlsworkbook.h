@@ -9,9 +9,13 @@
 
 #include "formula/xlscalc.h"
 #include "formula/xlsextern.h"
+#include "model/xlscolor.h"
 #include "model/xlsnames.h"
 #include "model/xlsobject.h"
 #include "model/xlsprotect.h"
+#include "model/xlsrowcolinfo.h"
+#include "model/xlssst.h"
+#include "model/xlsstylexf.h"
 #include "model/xlsworksheets.h"
 #include "platform/streams.h"
 #include "platform/sysutils.h"
@@ -44,7 +48,7 @@ constexpr int xlOpenUnknownFormat = -3000;
 constexpr int xlOpenHtmlContent = -3001;
 constexpr int xlOpenXmlContent = -3002;
 
-class TXLSWorkbook : public TXLSObject {
+class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
  public:
   TXLSWorkbook();
   ~TXLSWorkbook() override;
@@ -53,6 +57,20 @@ class TXLSWorkbook : public TXLSObject {
   virtual int SetTempDir(const WideString&) { return -1; }
   virtual int SetCodePage(uint16_t ACodePage);
   uint16_t GetCodePage() const { return FCodePage; }
+
+  // Workbook-wide tables.
+  TXLSColorManager& GetColorManager() const { return *FColorManager; }
+  TXLSStyleXFs& GetXFList() const { return *FXFList; }
+  TXLSStringTable& GetStringTable() const { return *FSST; }
+  // The references that cells, rows and columns hold in the XF list.
+  TXLSFormatRefs& GetFormatRefs() { return *this; }
+
+  // Palette colour 1..56 as RGB; setting another index is ignored.
+  uint32_t GetCustomColor2(int Index) const { return FColorManager->GetPaletteColor(Index); }
+  uint32_t GetCustomColor(int Index) const { return FColorManager->GetPaletteColor(Index); }
+  void SetCustomColor(int Index, uint32_t Value);
+  // The palette returns to the default one.
+  void ResetColors() { FColorManager->SetPaletteXL97(); }
 
   IXLSWorkSheets& GetWorkSheets() const { return *FWorksheets; }
   IXLSWorkSheets& GetSheets() const { return *FWorksheets; }
@@ -154,9 +172,13 @@ class TXLSWorkbook : public TXLSObject {
  private:
   friend int LoadWorkbookFile(TXLSWorkbook&, const WideString&, const WideString&);
 
+  void ReplaceIndex(int32_t OldIndex, int32_t NewIndex) override { FXFList->ReplaceIndex(OldIndex, NewIndex); }
+
   bool FFileClosed = true;
   WideString FSheetName = u"Sheet";
+  std::unique_ptr<TXLSColorManager> FColorManager;
   uint16_t FCodePage = 1252;
+  std::unique_ptr<TXLSStyleXFs> FXFList;
   std::unique_ptr<TXLSProtect> FProtect;
   bool F1904 = false;
   WideString FFileName;
@@ -169,6 +191,7 @@ class TXLSWorkbook : public TXLSObject {
   WideString FVBAObjectName;
   int FOriginalFileFormat = 0;
   std::unique_ptr<TXLSCustomNames> FNames;
+  std::unique_ptr<TXLSStringTable> FSST;
   std::unique_ptr<TXLSExternSheet> FExtern;
   std::unique_ptr<TXLSCalculator> FFormula;
 

@@ -1,5 +1,6 @@
 #include "model/xlsworksheet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/xlsaddress.h"
@@ -17,10 +18,54 @@ void TXLSOutline::SetSummaryRow(int Value) {
 }
 
 IXLSWorksheet::IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID)
-    : FWorkBook(Workbook), FSheetID(ASheetID), FIPageSetup(MakeXLS<TXLSPageSetup>(this)) {}
+    : FWorkBook(Workbook),
+      FSheetID(ASheetID),
+      FRowInfo(std::make_unique<TXLSRowInfoList>(&Workbook.GetFormatRefs())),
+      FColumnInfo(std::make_unique<TXLSColumnInfoList>(&Workbook.GetFormatRefs())),
+      FCells(std::make_unique<TXLSCellHeap>(*this)),
+      FIPageSetup(MakeXLS<TXLSPageSetup>(this)) {}
 
 // A page setup still held elsewhere must not reach the sheet any more.
 IXLSWorksheet::~IXLSWorksheet() { FIPageSetup->Detach(); }
+
+TXLSStringTable& IXLSWorksheet::GetStringTable() { return FWorkBook.GetStringTable(); }
+
+TXLSFormatRefs& IXLSWorksheet::GetFormatRefs() { return FWorkBook.GetFormatRefs(); }
+
+void IXLSWorksheet::SetWrapText(int32_t Row, int32_t Col) {
+  bool own = false;
+  const int xf = GetXFIndex(Row, Col, own);
+  const int wrapped = FWorkBook.GetXFList().SetWrap(xf, Variant(true), own);
+  if (wrapped == xf) return;
+  // SetWrap moved a reference from xf to its answer; the cell moves its own.
+  FWorkBook.GetFormatRefs().ReplaceIndex(wrapped, xf);
+  _SetXF(Row, Col, wrapped);
+}
+
+TXLSArea IXLSWorksheet::GetUsedArea() const {
+  if (FCells->GetRowCount() == 0 || FCells->GetColCount() == 0) return TXLSArea{};
+  return TXLSArea{FCells->GetMinRow(), FCells->GetMinCol(), FCells->GetMaxRow(), FCells->GetMaxCol()};
+}
+
+TXLSArea IXLSWorksheet::RowColArea(int Row1, int Col1, int Row2, int Col2) {
+  auto row = [](int r) { return std::clamp(r, 1, XLSMaxRow + 1) - 1; };
+  auto col = [](int c) { return std::clamp(c, 1, XLSMaxCol + 1) - 1; };
+  return TXLSArea{std::min(row(Row1), row(Row2)), std::min(col(Col1), col(Col2)), std::max(row(Row1), row(Row2)),
+                  std::max(col(Col1), col(Col2))};
+}
+
+int IXLSWorksheet::GetXFIndex(int Row, int Col, bool& ReplaceIndex) {
+  ReplaceIndex = false;
+  if (const TXLSCellRef* cell = FCells->GetValue(Row, Col); cell && cell->GetXFIndex() > 0) {
+    ReplaceIndex = true;
+    return cell->GetXFIndex();
+  }
+  if (const TXLSRowInfo* row = FRowInfo->GetRowInfo(Row); row && row->FXFIndexSet && row->FXFIndex != 0)
+    return row->FXFIndex;
+  return FColumnInfo->GetXF(Col);
+}
+
+void IXLSWorksheet::_SetXF(int Row, int Col, int XF) { FCells->GetOrCreateValue(Row, Col)->SetXFIndex(*this, XF); }
 
 void IXLSWorksheet::SetName(const WideString& Value) {
   if (!FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) return;

@@ -4,11 +4,13 @@
 
 #include <memory>
 
+#include "model/xlscellheap.h"
 #include "model/xlsnames.h"
 #include "model/xlspagebreaks.h"
 #include "model/xlspagesetup.h"
 #include "model/xlspanes.h"
 #include "model/xlsprotect.h"
+#include "model/xlsrowcolinfo.h"
 #include "platform/sysutils.h"
 #include "platform/variant.h"
 
@@ -42,7 +44,7 @@ struct TXLSArea {
   int LastCol = 0;
 };
 
-class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
+class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLSCellHost {
  public:
   IXLSWorksheet(TXLSWorkbook& Workbook, int ASheetID);
   ~IXLSWorksheet() override;
@@ -57,6 +59,28 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
   void SetName(const WideString& Value);
   IXLSWorksheet* GetNext() const;
   IXLSWorksheet* GetPrevious() const;
+
+  // Cells and the row and column attributes.
+  TXLSCellHeap& GetCells() { return *FCells; }
+  TXLSRowInfoList& GetRowInfoList() override { return *FRowInfo; }
+  TXLSColumnInfoList& GetColumnInfoList() override { return *FColumnInfo; }
+  TXLSStringTable& GetStringTable() override;
+  TXLSFormatRefs& GetFormatRefs() override;
+  void SetWrapText(int32_t Row, int32_t Col) override;
+  // The area of the used cells; the cell A1 when there are none.
+  TXLSArea GetUsedArea() const;
+  // The area of 1-based corners, each clamped to the grid, as 0-based
+  // ordered corners.
+  static TXLSArea RowColArea(int Row1, int Col1, int Row2, int Col2);
+
+  // Formats of positions (0-based). GetXFIndex: the cell's own format when
+  // it has one (ReplaceIndex True), else the row's, else the column's (15 by
+  // default).
+  int GetXFIndex(int Row, int Col, bool& ReplaceIndex);
+  int GetColumnXFIndex(int Col) const { return FColumnInfo->GetXF(Col); }
+  int GetRowXFIndex(int Row) const { return FRowInfo->GetXF(Row); }
+  // The cell, made when missing, takes format XF; its reference moves along.
+  void _SetXF(int Row, int Col, int XF);
 
   // View settings.
   int GetScrollRow() const override { return FScrollRow + 1; }
@@ -149,6 +173,9 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost {
 
   TXLSWorkbook& FWorkBook;
   int FSheetID;
+  std::unique_ptr<TXLSRowInfoList> FRowInfo;
+  std::unique_ptr<TXLSColumnInfoList> FColumnInfo;
+  std::unique_ptr<TXLSCellHeap> FCells;
   std::unique_ptr<TXLSPanes> FPanes;
   TXLSProtect FProtect;
   TXLSArea FSelection;

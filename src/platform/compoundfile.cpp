@@ -465,6 +465,7 @@ std::vector<uint8_t> TCFDocument::Serialize() const {
   for (uint32_t id = 0; id < lay.Order.size(); ++id) {
     const TCFEntry& e = Entries[lay.Order[id]];
     if (e.Type != TCFElementType::Stream || e.Data.empty()) continue;
+    if (e.Data.size() > 0xFFFFFFFFu) Fail("A stream of a version 3 compound document must be smaller than 4 GB");
     if (e.Data.size() < kMiniStreamCutoff) {
       lay.Start[id] = static_cast<uint32_t>(miniSectors);
       miniSectors += CeilDiv(e.Data.size(), kMiniSectorSize);

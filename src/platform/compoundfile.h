@@ -82,7 +82,8 @@ class TCFStorage {
 
   explicit operator bool() const noexcept { return FDoc != nullptr; }
   WideString GetName() const;
-  // The children in the directory's name order.
+  // The children in the directory's name order. A stream's size never
+  // exceeds what its document's file can hold.
   std::vector<TCFElementInfo> EnumElements() const;
 
   // The child stream or storage of that name, or none when there is no such

@@ -198,6 +198,25 @@ TEST_F(XLSReadStreamInterop, DecryptsLibreOfficeRC4AsMsoffcryptoDoes) {
   }
 }
 
+// LibreOffice reads its own workbook stream back out of a compound
+// document that we wrote, to the same text as from its own file.
+TEST_F(XLSReadStreamInterop, LibreOfficeReadsTheWorkbookStreamFromOurDocument) {
+  const std::string ours = *Dir / "ours.xls";
+  WriteDocument(ours, u"Workbook", WorkbookStream(Fixture("plain.xls"), u"Workbook"));
+  std::string csv[2];
+  int index = 0;
+  for (const std::string& file : {Fixture("plain.xls"), ours}) {
+    const std::string out = *Dir / ("lo-csv-" + std::to_string(index));
+    const std::string profile = "-env:UserInstallation=file://" + out + "/profile";
+    ASSERT_EQ(RunTool({"soffice", profile, "--headless", "--norestore", "--convert-to", "csv", "--outdir", out, file})
+                  .Status, 0);
+    const auto bytes = test::ReadFileBytes(out + "/" + std::filesystem::path(file).stem().string() + ".csv");
+    csv[index++].assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_GT(csv[0].size(), 1000u);
+  EXPECT_EQ(csv[1], csv[0]);
+}
+
 // XOR obfuscation: our test-side encrypter over LibreOffice's plain BIFF8 and
 // BIFF5 workbooks; gnumeric must read the encrypted file to the same CSV as
 // the plain one, and our reader must give back the plain records.

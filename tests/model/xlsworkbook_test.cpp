@@ -50,6 +50,42 @@ TEST_F(WorkbookTest, Defaults) {
   EXPECT_EQ(book->GetCodePage(), 1251);
 }
 
+TEST_F(WorkbookTest, DefaultFormatsAndPalette) {
+  TXLSStyleXFs& xfs = book->GetXFList();
+  EXPECT_GE(xfs.Count(), 21);  // the built-in style and cell formats of a binary workbook
+  EXPECT_EQ(xfs.GetFontName(DefaultCellXF), u"Arial");
+  EXPECT_EQ(xfs.GetFontSize(DefaultCellXF), 10);
+  EXPECT_EQ(book->GetCustomColor2(1), 0x000000u);
+  EXPECT_EQ(book->GetCustomColor2(2), 0xFFFFFFu);
+  book->SetCustomColor(2, 0x123456);
+  book->SetCustomColor(0, 0x654321);
+  book->SetCustomColor(57, 0x654321);
+  EXPECT_EQ(book->GetCustomColor(2), 0x123456u);
+  book->ResetColors();
+  EXPECT_EQ(book->GetCustomColor(2), 0xFFFFFFu);
+}
+
+TEST_F(WorkbookTest, CellValuesReachTheCalculator) {
+  IXLSWorksheet* sheet = book->GetWorkSheets().Add();
+  book->GetWorkSheets().Add()->SetName(u"Second");
+  sheet->GetCells().GetOrCreateValue(2, 3)->SetValue(*sheet, Variant(5.0));
+  IXLSWorksheet* second = book->GetWorkSheets().Get(2);
+  second->GetCells().GetOrCreateValue(0, 0)->SetValue(*second, Variant(u"text"));
+  EXPECT_EQ(book->Calculate(u"Sheet1!D3*2").AsDouble(), 10);
+  EXPECT_EQ(book->Calculate(u"D3+1").AsDouble(), 6);  // the active sheet
+  EXPECT_EQ(second->Calculate(u"A1").AsString(), u"text");
+  Variant value;
+  bool outside = false;
+  EXPECT_EQ(book->GetCalcValue(1, 2, 3, value, outside), 1);
+  EXPECT_EQ(value.AsDouble(), 5);
+  EXPECT_FALSE(outside);
+  EXPECT_EQ(book->GetCalcValue(1, 2, 4, value, outside), 1);
+  EXPECT_TRUE(value.IsNull());
+  EXPECT_TRUE(outside);
+  EXPECT_EQ(book->GetCalcValue(1, 1, 1, value, outside), 1);
+  EXPECT_FALSE(outside);  // inside the used rows and columns, but no cell
+}
+
 TEST_F(WorkbookTest, ReferenceStyleAndChangeID) {
   book->SetReferenceStyle(-5);
   EXPECT_EQ(book->GetReferenceStyle(), 1);
@@ -126,6 +162,7 @@ TEST_F(WorkbookTest, FailedOpenLeavesAnEmptyWorkbook) {
   EXPECT_LT(book->Open(Utf8ToWide(text.string())), 0);
   EXPECT_EQ(book->GetWorkSheets().Count(), 0);
   EXPECT_EQ(book->Save(), xlSaveNoFileName);
+  EXPECT_EQ(book->GetXFList().GetFontName(DefaultCellXF), u"Arial");  // the formats of a new workbook again
 }
 
 TEST_F(WorkbookTest, StreamSaveRefusalsWriteNothing) {
@@ -153,6 +190,7 @@ TEST_F(WorkbookTest, FailedStreamOpenLeavesAnEmptyWorkbook) {
   EXPECT_EQ(book->Open(in), xlOpenUnknownFormat);
   EXPECT_EQ(book->GetWorkSheets().Count(), 0);
   EXPECT_EQ(book->Save(), xlSaveNoFileName);
+  EXPECT_EQ(book->GetXFList().GetFontName(DefaultCellXF), u"Arial");  // the formats of a new workbook again
 }
 
 TEST_F(WorkbookTest, NewSheetsAfterClearStartOver) {

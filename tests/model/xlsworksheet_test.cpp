@@ -70,6 +70,67 @@ TEST_F(SheetTest, ZoomVisibleAndScrollAreRangeChecked) {
   EXPECT_EQ(sheet.GetView(), xlPageLayoutView);
 }
 
+TEST_F(SheetTest, UsedAreaAndRowColArea) {
+  TXLSArea empty = sheet.GetUsedArea();
+  EXPECT_EQ(empty.FirstRow, 0);
+  EXPECT_EQ(empty.LastCol, 0);
+  sheet.GetCells().GetOrCreateValue(4, 2)->SetValue(sheet, Variant(1.0));
+  sheet.GetCells().GetOrCreateValue(9, 7)->SetValue(sheet, Variant(2.0));
+  TXLSArea used = sheet.GetUsedArea();
+  EXPECT_EQ(used.FirstRow, 4);
+  EXPECT_EQ(used.FirstCol, 2);
+  EXPECT_EQ(used.LastRow, 9);
+  EXPECT_EQ(used.LastCol, 7);
+
+  struct Case {
+    int r1, c1, r2, c2;
+    TXLSArea area;
+  };
+  const Case cases[] = {
+      {0, 0, 2000000, 20000, {0, 0, 1048575, 16383}},
+      {1, 1, 1, 1, {0, 0, 0, 0}},
+      {5, 4, 2, 3, {1, 2, 4, 3}},
+      {-3, -3, 1048576, 16384, {0, 0, 1048575, 16383}},
+  };
+  for (const Case& c : cases) {
+    const TXLSArea a = IXLSWorksheet::RowColArea(c.r1, c.c1, c.r2, c.c2);
+    EXPECT_EQ(a.FirstRow, c.area.FirstRow);
+    EXPECT_EQ(a.FirstCol, c.area.FirstCol);
+    EXPECT_EQ(a.LastRow, c.area.LastRow);
+    EXPECT_EQ(a.LastCol, c.area.LastCol);
+  }
+}
+
+TEST_F(SheetTest, FormatOfAPosition) {
+  bool own = true;
+  EXPECT_EQ(sheet.GetXFIndex(3, 3, own), DefaultCellXF);
+  EXPECT_FALSE(own);
+  TXLSStyleXFs& xfs = book->GetXFList();
+  const int bold = xfs.SetFontBold(DefaultCellXF, Variant(true), false);
+  ASSERT_NE(bold, DefaultCellXF);
+  sheet.GetRowInfoList().SetXF(3, bold);
+  EXPECT_EQ(sheet.GetXFIndex(3, 3, own), bold);
+  EXPECT_FALSE(own);
+  EXPECT_EQ(sheet.GetRowXFIndex(3), bold);
+  const int italic = xfs.SetFontItalic(DefaultCellXF, Variant(true), false);
+  sheet.GetColumnInfoList().SetXF(5, italic);
+  EXPECT_EQ(sheet.GetXFIndex(0, 5, own), italic);
+  EXPECT_EQ(sheet.GetColumnXFIndex(5), italic);
+  sheet._SetXF(0, 5, bold);
+  EXPECT_EQ(sheet.GetXFIndex(0, 5, own), bold);
+  EXPECT_TRUE(own);
+}
+
+TEST_F(SheetTest, TextWithALineFeedWraps) {
+  TXLSCellRef* cell = sheet.GetCells().GetOrCreateValue(1, 1);
+  cell->SetValue(sheet, Variant(u"two\nlines"));
+  bool own = false;
+  const int xf = sheet.GetXFIndex(1, 1, own);
+  EXPECT_TRUE(own);
+  EXPECT_TRUE(book->GetXFList().GetWrap(xf));
+  EXPECT_FALSE(book->GetXFList().GetWrap(DefaultCellXF));
+}
+
 TEST_F(SheetTest, ZoomAndVisibleAsVariants) {
   sheet.SetZoom(Variant(int32_t{250}));
   sheet.SetZoom(Variant(true));
