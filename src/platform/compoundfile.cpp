@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/atomicsave.h"
 
@@ -142,7 +143,9 @@ class TCFDocument {
   };
   std::vector<TRun> StreamRuns(const TCFEntry& entry);
 
-  int32_t FindChild(uint32_t storage, std::u16string_view name) const;
+  // The first child of that name (and kind, when given), or -1.
+  int32_t FindChild(uint32_t storage, std::u16string_view name,
+                    std::optional<TCFElementType> type = std::nullopt) const;
   uint32_t AddChild(uint32_t storage, std::u16string_view name, TCFElementType type);
   void CheckWritable() const {
     if (ReadOnly) Fail("The compound document is open for reading only");
@@ -356,9 +359,11 @@ std::vector<TCFDocument::TRun> TCFDocument::StreamRuns(const TCFEntry& entry) {
   return runs;
 }
 
-int32_t TCFDocument::FindChild(uint32_t storage, std::u16string_view name) const {
+int32_t TCFDocument::FindChild(uint32_t storage, std::u16string_view name,
+                               std::optional<TCFElementType> type) const {
   for (uint32_t child : Entries[storage].Children)
-    if (SameName(Entries[child].Name, name)) return static_cast<int32_t>(child);
+    if ((!type || Entries[child].Type == *type) && SameName(Entries[child].Name, name))
+      return static_cast<int32_t>(child);
   return -1;
 }
 
@@ -684,10 +689,11 @@ void TCFStream::SetSize(int64_t Size) {
 
 TCFStorage::TCFStorage(std::shared_ptr<TCFDocument> doc, uint32_t entry) : FDoc(std::move(doc)), FEntry(entry) {}
 
-WideString TCFStorage::GetName() const { return FDoc->Entries[FEntry].Name; }
+WideString TCFStorage::GetName() const { return FDoc ? FDoc->Entries[FEntry].Name : WideString(); }
 
 std::vector<TCFElementInfo> TCFStorage::EnumElements() const {
   std::vector<TCFElementInfo> list;
+  if (!FDoc) return list;
   for (uint32_t child : FDoc->Entries[FEntry].Children) {
     const TCFEntry& e = FDoc->Entries[child];
     const bool stream = e.Type == TCFElementType::Stream;
@@ -697,19 +703,19 @@ std::vector<TCFElementInfo> TCFStorage::EnumElements() const {
 }
 
 std::unique_ptr<TCFStream> TCFStorage::OpenStream(std::u16string_view Name) const {
-  const int32_t child = FDoc->FindChild(FEntry, Name);
-  if (child < 0 || FDoc->Entries[child].Type != TCFElementType::Stream) return nullptr;
+  const int32_t child = FDoc ? FDoc->FindChild(FEntry, Name, TCFElementType::Stream) : -1;
+  if (child < 0) return nullptr;
   return std::make_unique<TCFStream>(FDoc, static_cast<uint32_t>(child));
 }
 
 TCFStorage TCFStorage::OpenStorage(std::u16string_view Name) const {
-  const int32_t child = FDoc->FindChild(FEntry, Name);
-  if (child < 0 || FDoc->Entries[child].Type != TCFElementType::Storage) return {};
+  const int32_t child = FDoc ? FDoc->FindChild(FEntry, Name, TCFElementType::Storage) : -1;
+  if (child < 0) return {};
   return TCFStorage(FDoc, static_cast<uint32_t>(child));
 }
 
 std::unique_ptr<TCFStream> TCFStorage::CreateStream(std::u16string_view Name) {
-  FDoc->CheckWritable();
+  CheckWritable();
   CheckElementName(Name);
   int32_t child = FDoc->FindChild(FEntry, Name);
   if (child >= 0) {
@@ -724,10 +730,15 @@ std::unique_ptr<TCFStream> TCFStorage::CreateStream(std::u16string_view Name) {
 }
 
 TCFStorage TCFStorage::CreateStorage(std::u16string_view Name) {
-  FDoc->CheckWritable();
+  CheckWritable();
   CheckElementName(Name);
   if (FDoc->FindChild(FEntry, Name) >= 0) Fail("An element of that name already exists in the storage");
   return TCFStorage(FDoc, FDoc->AddChild(FEntry, Name, TCFElementType::Storage));
+}
+
+void TCFStorage::CheckWritable() const {
+  if (!FDoc) Fail("There is no storage to create an element in");
+  FDoc->CheckWritable();
 }
 
 // ---- TCompoundFile

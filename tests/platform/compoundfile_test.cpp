@@ -188,6 +188,37 @@ TEST(CompoundFile, ReadsAcrossSectorBoundariesInPieces) {
   EXPECT_EQ(0, std::memcmp(piece, data.data() + 12345, 10));
 }
 
+TEST(CompoundFile, NoStorageListsAndOpensNothing) {
+  TCFStorage none;
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.EnumElements().empty());
+  EXPECT_EQ(none.OpenStream(u"Workbook"), nullptr);
+  EXPECT_FALSE(none.OpenStorage(u"Sub"));
+  EXPECT_THROW(none.CreateStream(u"X"), ECompoundFileError);
+  EXPECT_THROW(none.CreateStorage(u"X"), ECompoundFileError);
+}
+
+// A document from elsewhere may hold a stream and a storage whose names
+// differ only in case: each opens as its own kind.
+TEST(CompoundFile, SameNameForAStreamAndAStorage) {
+  auto doc = TCompoundFile::CreateInMemory();
+  TCFStorage root = doc.Root();
+  WriteStream(root, u"Ab", {1, 2});
+  TCFStorage sub = root.CreateStorage(u"Bb");
+  WriteStream(sub, u"Inner", {3});
+  doc.Commit();
+  std::vector<uint8_t> bytes = doc.Bytes();
+  const size_t storageEntry = 512 + 512 + 128 * 2;  // directory ids: root, "Ab", "Bb"
+  ASSERT_EQ(bytes[storageEntry], 'B');
+  bytes[storageEntry] = 'A';
+  bytes[storageEntry + 2] = 'B';  // "AB"
+  auto back = TCompoundFile::OpenBytes(std::move(bytes));
+  EXPECT_EQ(ReadStream(back.Root(), u"ab"), (std::vector<uint8_t>{1, 2}));
+  TCFStorage backSub = back.Root().OpenStorage(u"ab");
+  ASSERT_TRUE(backSub);
+  EXPECT_EQ(ReadStream(backSub, u"Inner"), std::vector<uint8_t>{3});
+}
+
 TEST(CompoundFile, MisuseIsRefused) {
   auto doc = TCompoundFile::CreateInMemory();
   TCFStorage root = doc.Root();
