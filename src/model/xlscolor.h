@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/xlsrgb.h"
+#include "platform/sysutils.h"
 
 namespace rz {
 

@@ -614,6 +614,8 @@ std::unique_ptr<TXLSStyleXFFullState> TXLSStyleXFs::GetFullFormat(int Index) con
 }
 
 int TXLSStyleXFs::SetFullFormat(std::unique_ptr<TXLSStyleXFFullState> State) {
+  if (!State || !State->FXF || !State->FFont || !State->FBorder || !State->FFill)
+    throw Exception("SetFullFormat: incomplete format state");
   auto x = std::move(State->FXF);
   x->SetIsStyleXF(false);
   x->FParentStyleIndex = 0;

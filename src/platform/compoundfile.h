@@ -74,7 +74,8 @@ class TCFStream : public TStream {
   size_t FRunHint = 0;
 };
 
-// A storage of a compound document; a default-constructed one is none.
+// A storage of a compound document; a default-constructed one is none: it
+// lists and opens nothing, and creating in it raises.
 class TCFStorage {
  public:
   TCFStorage() = default;
@@ -82,7 +83,8 @@ class TCFStorage {
 
   explicit operator bool() const noexcept { return FDoc != nullptr; }
   WideString GetName() const;
-  // The children in the directory's name order.
+  // The children in the directory's name order. A stream's size never
+  // exceeds what its document's file can hold.
   std::vector<TCFElementInfo> EnumElements() const;
 
   // The child stream or storage of that name, or none when there is no such
@@ -96,6 +98,8 @@ class TCFStorage {
   TCFStorage CreateStorage(std::u16string_view Name);
 
  private:
+  void CheckWritable() const;
+
   std::shared_ptr<TCFDocument> FDoc;
   uint32_t FEntry = 0;
 };

@@ -125,8 +125,7 @@ class XLSReadStreamInterop : public ::testing::Test {
     if (file == "biff5.xls")
       made = RunTool({"/usr/bin/ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", Fixture("plain.xls"), path});
     else
-      made = RunTool({kPython, "-c", kMakeWorkbook, path, file == "secret.xls" ? "secret" : ""},
-                     *Dir / "lo-err.txt");
+      made = RunTool({kPython, "-c", kMakeWorkbook, path, file == "secret.xls" ? "secret" : ""}, *Dir / "lo-err.txt");
     EXPECT_EQ(made.Status, 0) << "could not make " << file;
     return path;
   }
@@ -143,10 +142,11 @@ TEST_F(XLSReadStreamInterop, ReadsLibreOfficeWorkbooksAsOlefileSeesThem) {
     EXPECT_EQ(records.front().Id, test::kBOF);
     EXPECT_EQ(records.back().Id, test::kEOF);
     const std::string extracted = *Dir / (std::string(file) + ".stream");
-    const auto dump = RunTool({kPython, "-c",
-                               "import sys, olefile\n"
-                               "open(sys.argv[2], 'wb').write(olefile.OleFileIO(sys.argv[1]).openstream(sys.argv[3]).read())",
-                               Fixture(file), extracted, name});
+    const auto dump =
+        RunTool({kPython, "-c",
+                 "import sys, olefile\n"
+                 "open(sys.argv[2], 'wb').write(olefile.OleFileIO(sys.argv[1]).openstream(sys.argv[3]).read())",
+                 Fixture(file), extracted, name});
     ASSERT_EQ(dump.Status, 0);
     const auto theirs = test::Unframe(test::ReadFileBytes(extracted));
     ASSERT_EQ(records.size(), theirs.size()) << file;
@@ -192,10 +192,31 @@ TEST_F(XLSReadStreamInterop, DecryptsLibreOfficeRC4AsMsoffcryptoDoes) {
   }
   EXPECT_GT(compared, 50u);
 
-  for (const auto& [password, code] : {std::pair{u"Secret", xlsErrWrongPassword}, std::pair{u"", xlsErrPasswordRequired}}) {
+  for (const auto& [password, code] :
+       {std::pair{u"Secret", xlsErrWrongPassword}, std::pair{u"", xlsErrPasswordRequired}}) {
     ReadFileRecords(Fixture("secret.xls"), password, result);
     EXPECT_EQ(result, code);
   }
+}
+
+// LibreOffice reads its own workbook stream back out of a compound
+// document that we wrote, to the same text as from its own file.
+TEST_F(XLSReadStreamInterop, LibreOfficeReadsTheWorkbookStreamFromOurDocument) {
+  const std::string ours = *Dir / "ours.xls";
+  WriteDocument(ours, u"Workbook", WorkbookStream(Fixture("plain.xls"), u"Workbook"));
+  std::string csv[2];
+  int index = 0;
+  for (const std::string& file : {Fixture("plain.xls"), ours}) {
+    const std::string out = *Dir / ("lo-csv-" + std::to_string(index));
+    const std::string profile = "-env:UserInstallation=file://" + out + "/profile";
+    ASSERT_EQ(
+        RunTool({"soffice", profile, "--headless", "--norestore", "--convert-to", "csv", "--outdir", out, file}).Status,
+        0);
+    const auto bytes = test::ReadFileBytes(out + "/" + std::filesystem::path(file).stem().string() + ".csv");
+    csv[index++].assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_GT(csv[0].size(), 1000u);
+  EXPECT_EQ(csv[1], csv[0]);
 }
 
 // XOR obfuscation: our test-side encrypter over LibreOffice's plain BIFF8 and

@@ -204,6 +204,18 @@ TEST(TXLSObjectKeyList, CompactionWithTransformSharesSaveIndexes) {
   EXPECT_EQ(list.GetTransformMode(), 0);
 }
 
+TEST(TXLSObjectKeyList, CompactionWithGapsSavesDefaultGapsOnly) {
+  TNumList list(2, 0);
+  list.SetKeyItem(5, K(50));  // positions 0..4 hold the default key
+  Compact(list, 0x500);
+  EXPECT_EQ(list.GetReferredListSize(), 3);
+  EXPECT_EQ(list.GetSaveIndex(0), 1);
+  EXPECT_EQ(list.GetSaveIndex(1), 2);  // equal to 0, but a default position
+  EXPECT_EQ(list.GetSaveIndex(3), 0);
+  EXPECT_EQ(list.GetSaveIndex(5), 3);
+  EXPECT_EQ(list.Value(list.GetReferredIndex(2)), 50);
+}
+
 TEST(TXLSObjectKeyList, ClearKeepsDefaultsSetting) {
   TNumList list(3, 0);
   list.SetKey(-1, K(1));
