@@ -82,6 +82,18 @@ TSqlParamText ParseSqlParams(std::u16string_view sql) {
   return out;
 }
 
+size_t CountSqlMarkers(std::u16string_view sql) {
+  size_t count = 0;
+  for (size_t i = 0; i < sql.size();) {
+    if (const size_t skip = SkippedLength(sql, i)) {
+      i += skip;
+    } else {
+      count += sql[i++] == u'?';
+    }
+  }
+  return count;
+}
+
 std::vector<WideString> SplitSqlScript(std::u16string_view script) {
   std::vector<WideString> statements;
   auto flush = [&](size_t from, size_t to) {

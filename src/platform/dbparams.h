@@ -23,6 +23,9 @@ struct TSqlParamText {
 // case are one parameter, every occurrence of which gets its own marker.
 TSqlParamText ParseSqlParams(std::u16string_view sql);
 
+// Number of "?" markers outside literals, identifiers and comments.
+size_t CountSqlMarkers(std::u16string_view sql);
+
 // Splits a script into statements at ";" outside literals, identifiers and
 // comments; blank statements are dropped.
 std::vector<WideString> SplitSqlScript(std::u16string_view script);

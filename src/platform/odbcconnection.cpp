@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <cstring>
@@ -188,14 +189,19 @@ class TOdbcStatement : public TDbStatement {
     return Utf8ToWide((negative ? "-" : "") + digits);
   }
 
+  // Reads the first result that has rows; a batch's results before it (row
+  // counts of its other statements) are passed over and their counts summed.
   void ReadResult(TDbResult& result) {
     SQLSMALLINT columns = 0;
     Check(SQLNumResultCols(FStmt, &columns), SQL_HANDLE_STMT, FStmt);
-    if (columns == 0) {
+    while (columns == 0) {
       SQLLEN rows = -1;
       SQLRowCount(FStmt, &rows);
-      result.RowsAffected = rows;
-      return;
+      if (rows >= 0) result.RowsAffected = std::max<int64_t>(result.RowsAffected, 0) + rows;
+      const SQLRETURN rc = SQLMoreResults(FStmt);
+      if (rc == SQL_NO_DATA) return;
+      Check(rc, SQL_HANDLE_STMT, FStmt);
+      Check(SQLNumResultCols(FStmt, &columns), SQL_HANDLE_STMT, FStmt);
     }
     std::vector<TDbType> kinds;
     for (SQLUSMALLINT c = 1; c <= columns; ++c) {

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "platform/dbdatetime.h"
+#include "platform/dbparams.h"
 
 namespace rz {
 
@@ -65,53 +69,94 @@ void AppendColumnValue(sqlite3_stmt* stmt, int col, TDbResult& result) {
   }
 }
 
+struct TStmtFinalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using TStmtPtr = std::unique_ptr<sqlite3_stmt, TStmtFinalizer>;
+
+// A text of one or more statements. The first is prepared at once and kept;
+// the others are prepared as their turn comes, after the statements before
+// them have run (they may use a table those create). The result is that of
+// the first statement that returns columns; the statements before it add
+// their changed rows to the count.
 class TSQLiteStatement : public TDbStatement {
  public:
-  TSQLiteStatement(sqlite3* db, const WideString& sql) : FDb(db) {
-    const void* tail = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.data(), static_cast<int>(sql.size() * sizeof(char16_t)),
-                             &FStmt, &tail) != SQLITE_OK)
-      Fail(db);
+  TSQLiteStatement(sqlite3* db, const WideString& sql)
+      : FDb(db), FSql(sql), FValues(CountSqlMarkers(sql)) {
+    FFirst = PrepareAt(0, FTailAt);
   }
-  ~TSQLiteStatement() override { sqlite3_finalize(FStmt); }
-  TSQLiteStatement(const TSQLiteStatement&) = delete;
-  TSQLiteStatement& operator=(const TSQLiteStatement&) = delete;
 
-  size_t MarkerCount() const override {
-    return FStmt ? static_cast<size_t>(sqlite3_bind_parameter_count(FStmt)) : 0;
-  }
+  size_t MarkerCount() const override { return FValues.size(); }
 
   void Bind(size_t marker, const TDbValue& value) override {
-    if (marker >= MarkerCount()) throw EDatabaseError("parameter marker out of range");
-    BindValue(FDb, FStmt, static_cast<int>(marker) + 1, value);
+    if (marker >= FValues.size()) throw EDatabaseError("parameter marker out of range");
+    FValues[marker] = value;
   }
 
   TDbResult Execute() override {
     TDbResult result;
-    if (!FStmt) return result;  // the text held only blanks or comments
-    sqlite3_reset(FStmt);
-    const int columns = sqlite3_column_count(FStmt);
-    for (int c = 0; c < columns; ++c) {
-      const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(FStmt, c));
-      result.AddColumn(name ? WideString(name) : WideString());
+    size_t nextMarker = 0;
+    bool haveRows = false;
+    size_t at = FTailAt;
+    Run(FFirst.get(), nextMarker, haveRows, result);
+    while (at < FSql.size()) {
+      size_t tailAt = 0;
+      const TStmtPtr next = PrepareAt(at, tailAt);
+      Run(next.get(), nextMarker, haveRows, result);
+      at = tailAt;
     }
-    int rc;
-    while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
-      for (int c = 0; c < columns; ++c) AppendColumnValue(FStmt, c, result);
-      result.EndRow();
-    }
-    if (rc != SQLITE_DONE) {
-      sqlite3_reset(FStmt);
-      Fail(FDb);
-    }
-    result.RowsAffected = columns ? -1 : sqlite3_changes64(FDb);
-    sqlite3_reset(FStmt);
     return result;
   }
 
  private:
+  // Prepares the statement that starts at offset from; tailAt receives the
+  // offset after it. Null for a text of blanks and comments.
+  TStmtPtr PrepareAt(size_t from, size_t& tailAt) const {
+    sqlite3_stmt* stmt = nullptr;
+    const void* tail = nullptr;
+    const char16_t* start = FSql.data() + from;
+    if (sqlite3_prepare16_v2(FDb, start, static_cast<int>((FSql.size() - from) * sizeof(char16_t)),
+                             &stmt, &tail) != SQLITE_OK)
+      Fail(FDb);
+    tailAt = tail ? static_cast<size_t>(static_cast<const char16_t*>(tail) - FSql.data()) : FSql.size();
+    return TStmtPtr(stmt);
+  }
+
+  void Run(sqlite3_stmt* stmt, size_t& nextMarker, bool& haveRows, TDbResult& result) {
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    const int markers = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= markers; ++i) {
+      if (nextMarker >= FValues.size()) throw EDatabaseError("parameter marker out of range");
+      BindValue(FDb, stmt, i, FValues[nextMarker++]);
+    }
+    const int columns = sqlite3_column_count(stmt);
+    const bool keep = columns > 0 && !haveRows;
+    for (int c = 0; keep && c < columns; ++c) {
+      const auto* name = static_cast<const char16_t*>(sqlite3_column_name16(stmt, c));
+      result.AddColumn(name ? WideString(name) : WideString());
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      if (!keep) continue;
+      for (int c = 0; c < columns; ++c) AppendColumnValue(stmt, c, result);
+      result.EndRow();
+    }
+    if (rc != SQLITE_DONE) {
+      sqlite3_reset(stmt);
+      Fail(FDb);
+    }
+    if (columns == 0 && !haveRows)
+      result.RowsAffected = std::max<int64_t>(result.RowsAffected, 0) + sqlite3_changes64(FDb);
+    haveRows = haveRows || keep;
+    sqlite3_reset(stmt);
+  }
+
   sqlite3* FDb;
-  sqlite3_stmt* FStmt = nullptr;
+  WideString FSql;
+  std::vector<TDbValue> FValues;
+  TStmtPtr FFirst;
+  size_t FTailAt = 0;
 };
 
 }  // namespace

@@ -71,6 +71,24 @@ TEST(SQLiteConnection, ReportsSqlErrorsAndCountsChangedRows) {
   EXPECT_THROW(statement->Bind(1, TDbValue::OfInt32(1)), EDatabaseError);
 }
 
+TEST(SQLiteConnection, ABatchRunsInOrderAndGivesItsFirstResultWithRows) {
+  TTempSQLiteFile file;
+  TSQLiteConnection db(file.Path(), TSQLiteConnection::TOpenMode::Create);
+  auto batch = db.Prepare(
+      u"CREATE TEMP TABLE tmp AS SELECT ? AS a; INSERT INTO tmp VALUES (?), ('x;y');"
+      u" SELECT a FROM tmp ORDER BY rowid; SELECT 'later'; -- done");
+  ASSERT_EQ(batch->MarkerCount(), 2u);
+  batch->Bind(0, TDbValue::OfInt32(1));
+  batch->Bind(1, TDbValue::OfInt32(2));
+  const TDbResult r = batch->Execute();
+  ASSERT_EQ(r.RowCount(), 3u);
+  EXPECT_EQ(r.AsInt(1, 0), 2);
+  EXPECT_EQ(r.AsText(2, 0), u"x;y");
+  EXPECT_EQ(r.RowsAffected, 2);
+  EXPECT_EQ(Query(db, u"UPDATE tmp SET a = 0; DELETE FROM tmp WHERE rowid = 1").RowsAffected, 4);
+  EXPECT_THROW(Query(db, u"SELECT 1; SELECT nosuch FROM tmp"), EDatabaseError);
+}
+
 TEST(SQLiteConnection, RollbackDiscardsChanges) {
   TTempSQLiteFile file;
   TSQLiteConnection db(file.Path(), TSQLiteConnection::TOpenMode::Create);
@@ -133,6 +151,21 @@ TEST(PostgresInterop, ReadsLongTextInPiecesAndNulls) {
   EXPECT_EQ(r.AsText(0, 0), longText);
   EXPECT_EQ(r.Kind(0, 1), TDbType::Null);
   EXPECT_EQ(r.Kind(0, 2), TDbType::Null);
+}
+
+TEST(PostgresInterop, ABatchGivesItsFirstResultWithRows) {
+  RZ_REQUIRE_POSTGRES();
+  TTempPostgresDatabase pg;
+  auto db = OpenDbConnection(pg.Login());
+  const TDbResult r = Query(*db,
+                            u"CREATE TEMP TABLE tmp AS SELECT CAST(? AS integer) AS a;"
+                            u" INSERT INTO tmp VALUES (2); SELECT a FROM tmp ORDER BY a",
+                            {TDbValue::OfInt32(1)});
+  ASSERT_EQ(r.RowCount(), 2u);
+  EXPECT_EQ(r.AsInt(1, 0), 2);
+  EXPECT_EQ(Query(*db, u"UPDATE tmp SET a = a + 1; UPDATE tmp SET a = a + 1 WHERE a = 2")
+                .RowsAffected,
+            3);
 }
 
 TEST(PostgresInterop, RollbackDiscardsChanges) {

@@ -54,6 +54,12 @@ TEST(SqlParams, SplitsScriptsOutsideLiteralsAndComments) {
   EXPECT_EQ(parts[2], u"/* ; */ insert into a values (\"q;\")");
 }
 
+TEST(SqlParams, CountsMarkersOutsideLiteralsAndComments) {
+  EXPECT_EQ(CountSqlMarkers(u"select ?, '?', \"?\", [?] -- ?\n /* ? */ ?"), 2u);
+  EXPECT_EQ(CountSqlMarkers(ParseSqlParams(u"select :a, :b, :a").Sql), 3u);
+  EXPECT_EQ(CountSqlMarkers(u""), 0u);
+}
+
 TEST(SqlParams, NamesCompareWithoutLetterCase) {
   EXPECT_TRUE(SameDbName(u"Param_Name", u"pARAM_nAME"));
   EXPECT_TRUE(SameDbName(u"\u0414\u0430\u0442\u0430", u"\u0434\u0410\u0442\u0430"));
