@@ -95,7 +95,8 @@ void BM_OlefileReadStream(benchmark::State& state) {
       "/usr/bin/python3 -c \"import sys, time, olefile\n"
       "t = time.perf_counter()\n"
       "d = olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
-      "print(time.perf_counter() - t, len(d))\" " + path;
+      "print(time.perf_counter() - t, len(d))\" " +
+      path;
   for (auto _ : state) {
     FILE* pipe = popen(command.c_str(), "r");
     double seconds = 0;

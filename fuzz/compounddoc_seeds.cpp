@@ -64,7 +64,8 @@ std::vector<uint8_t> Tree() {
   for (size_t size : {0, 1, 64, 700, 4096, 5000}) {
     std::vector<uint8_t> data(size, static_cast<uint8_t>(size));
     const std::u16string name = u"S" + rz::Utf8ToWide(std::to_string(size));
-    for (rz::TCFStorage* s : {&root, &vba}) s->CreateStream(name)->Write(data.data(), static_cast<int64_t>(data.size()));
+    for (rz::TCFStorage* s : {&root, &vba})
+      s->CreateStream(name)->Write(data.data(), static_cast<int64_t>(data.size()));
   }
   doc.Commit();
   return doc.Bytes();

@@ -34,17 +34,26 @@ void TMD5Hash::Init() {
 void TMD5Hash::Transform(const uint8_t* Block) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i)
-    x[i] = Block[4 * i] | Block[4 * i + 1] << 8 | Block[4 * i + 2] << 16 | static_cast<uint32_t>(Block[4 * i + 3]) << 24;
+    x[i] =
+        Block[4 * i] | Block[4 * i + 1] << 8 | Block[4 * i + 2] << 16 | static_cast<uint32_t>(Block[4 * i + 3]) << 24;
   uint32_t a = FHash[0], b = FHash[1], c = FHash[2], d = FHash[3];
   for (int i = 0; i < 64; ++i) {
     const int round = i / 16;
     uint32_t f;
     int k;
     switch (round) {
-      case 0: f = (b & c) | (~b & d), k = i; break;
-      case 1: f = (b & d) | (c & ~d), k = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d, k = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d), k = (7 * i) % 16; break;
+      case 0:
+        f = (b & c) | (~b & d), k = i;
+        break;
+      case 1:
+        f = (b & d) | (c & ~d), k = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d, k = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d), k = (7 * i) % 16;
+        break;
     }
     const uint32_t next = b + Rotl(a + f + kT[i] + x[k], kShift[round][i % 4]);
     a = d, d = c, c = b, b = next;

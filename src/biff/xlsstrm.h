@@ -72,8 +72,8 @@ class TXLSReadStream {
   std::unique_ptr<TXLSDecrypter> FDecrypter;
   bool FSkipEncryptNextRec = false;  // the next body passes undecrypted
   bool FIsEncrypted = false;
-  uint16_t FRecordId = 0;            // id of the last header read
-  bool FFilePassChecked = false;     // a FILEPASS body was checked by ReadBody
+  uint16_t FRecordId = 0;         // id of the last header read
+  bool FFilePassChecked = false;  // a FILEPASS body was checked by ReadBody
   int FFilePassResult = 0;
 };
 

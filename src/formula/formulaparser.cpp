@@ -435,7 +435,7 @@ TXLSSyntax::Node TXLSSyntax::Percent() {
 }
 
 TXLSSyntax::Node TXLSSyntax::Primary() {
-  if (++FNesting > xlsMaxTreeDepth) return nullptr;
+  if (++FNesting > xlsMaxTextNesting) return nullptr;
   struct TNestingGuard {
     int32_t& Depth;
     ~TNestingGuard() { --Depth; }

@@ -41,6 +41,8 @@ constexpr int32_t ttError = 22;  // error constant such as #N/A; value = its tex
 // Deepest tree the parser and the token reader build; deeper formulas are
 // refused so that every recursive walk over a tree stays within the stack.
 constexpr int32_t xlsMaxTreeDepth = 4096;
+// Deepest nesting of parentheses, signs and calls in formula text.
+constexpr int32_t xlsMaxTextNesting = 256;
 
 struct TXLSToken {
   int32_t FTokenType = 0;

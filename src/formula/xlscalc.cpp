@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <vector>
 
 #include "formula/xlsextern.h"
 #include "platform/codepages.h"
@@ -240,40 +241,66 @@ std::unique_ptr<TXLSCompiledFormula> TXLSCalculator::GetTranslatedFormula(const 
 
 int32_t TXLSCalculator::GetValue(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value,
                                  int32_t Row, int32_t Col) {
-  return Evaluate(SheetIndex, Formula, ChangeID, Value, Row, Col, false);
+  const TEvaluation e{SheetIndex, &Formula, Row, Col, false};
+  return FDepth == 0 && ChangeID != 0 ? EvaluateInSteps(e, ChangeID, Value) : Evaluate(e, ChangeID, Value);
 }
 
 int32_t TXLSCalculator::GetRangeValue(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID,
                                       Variant& Value, int32_t Row, int32_t Col) {
-  return Evaluate(SheetIndex, Formula, ChangeID, Value, Row, Col, true);
+  const TEvaluation e{SheetIndex, &Formula, Row, Col, true};
+  return FDepth == 0 && ChangeID != 0 ? EvaluateInSteps(e, ChangeID, Value) : Evaluate(e, ChangeID, Value);
 }
 
-int32_t TXLSCalculator::Evaluate(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value,
-                                 int32_t Row, int32_t Col, bool RangeMode) {
-  if (Formula.FInCalculate) return xlsCalcCircular;
-  TFlagGuard inCalculate(Formula.FInCalculate);
-  if (ChangeID != 0 && ChangeID == Formula.FChangeID) {
-    Value = Formula.FValue;
+// A formula that meets the nesting limit is evaluated on its own first (its
+// value is then cached), and the evaluation that met it is tried again. A
+// formula met twice on the way is part of a circle.
+int32_t TXLSCalculator::EvaluateInSteps(const TEvaluation& First, uint32_t ChangeID, Variant& Value) {
+  std::vector<TEvaluation> pending{First};
+  for (;;) {
+    FDeepest = TEvaluation();
+    const TEvaluation step = pending.back();
+    const int32_t rc = Evaluate(step, ChangeID, Value);
+    const TEvaluation deeper = FDeepest;
+    if (rc == xlsCalcTooDeep && deeper.Formula && deeper.Formula != step.Formula) {
+      for (const auto& p : pending)
+        if (p.Formula == deeper.Formula) return xlsCalcCircular;
+      pending.push_back(deeper);
+      continue;
+    }
+    pending.pop_back();
+    if (pending.empty() || rc != xlsCalcOK) return rc;
+  }
+}
+
+int32_t TXLSCalculator::Evaluate(const TEvaluation& E, uint32_t ChangeID, Variant& Value) {
+  TXLSCompiledFormula& formula = *E.Formula;
+  if (formula.FInCalculate) return xlsCalcCircular;
+  TFlagGuard inCalculate(formula.FInCalculate);
+  if (ChangeID != 0 && ChangeID == formula.FChangeID) {
+    Value = formula.FValue;
     return xlsCalcOK;
   }
+  const TEvaluation outer = FCurrent;
+  FCurrent = E;
   Variant result;
   int32_t rc = xlsCalcNotImplemented;
-  if (!Formula.FArrayFormula && Formula.FTree) {
+  if (!formula.FArrayFormula && formula.FTree) {
     try {
-      rc = CalcItem({SheetIndex, Row, Col}, Formula.FTree.get(), RangeMode, cvNone, result);
+      rc = CalcItem({E.SheetIndex, E.Row, E.Col}, formula.FTree.get(), E.RangeMode, cvNone, result);
     } catch (const Exception&) {
       rc = xlsErrValue;
     }
   }
+  FCurrent = outer;
   if (rc != xlsCalcOK) {
-    Formula.FChangeID = 0;
-    Formula.FValue = Variant::Null();
+    formula.FChangeID = 0;
+    formula.FValue = Variant::Null();
     Value = Variant::Null();
     return rc;
   }
-  if (!RangeMode && (result.IsEmptyOrNull() || (IsNumber(result) && result.AsDouble() == 0))) result = int32_t{0};
-  Formula.FValue = result;
-  Formula.FChangeID = ChangeID;
+  if (!E.RangeMode && (result.IsEmptyOrNull() || (IsNumber(result) && result.AsDouble() == 0))) result = int32_t{0};
+  formula.FValue = result;
+  formula.FChangeID = ChangeID;
   Value = result;
   return xlsCalcOK;
 }
@@ -331,7 +358,10 @@ int32_t TXLSCalculator::CalcItem(const TCellContext& Cell, const TXLSSyntaxItem*
                                  TXLSConvert Convert, Variant& Value) {
   if (!Node) return xlsCalcCannotEvaluate;
   TDepthGuard depth(FDepth);
-  if (FDepth > xlsMaxCalcDepth) return xlsCalcTooDeep;
+  if (FDepth > xlsMaxCalcDepth) {
+    if (!FDeepest.Formula) FDeepest = FCurrent;
+    return xlsCalcTooDeep;
+  }
   const int32_t rc = CalcNode(Cell, *Node, AllowRange, Convert, Value);
   if (rc != xlsCalcOK) return rc;
   if (IsNumber(Value) && !std::isfinite(Value.AsDouble())) return xlsErrNum;
@@ -386,11 +416,40 @@ int32_t TXLSCalculator::CalcNode(const TCellContext& Cell, const TXLSSyntaxItem&
   return ConvertValue(Value, Convert);
 }
 
+namespace {
+
+bool IsArithmetic(const TXLSSyntaxItem* N) {
+  if (!N) return false;
+  switch (N->FItemType) {
+    case stMultiply:
+    case stDivide:
+    case stAdd:
+    case stSubtract:
+    case stPower: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+// A chain of operators such as 1+2+...+n is a tree as deep as it is long: its
+// left spine is walked in a loop, so only the right operands recurse.
 int32_t TXLSCalculator::CalcArithmetic(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value) {
-  Variant a, b;
-  int32_t rc = CalcItem(Cell, Node.GetChild(1), false, cvNumber, a);
-  if (rc == xlsCalcOK) rc = CalcItem(Cell, Node.GetChild(2), false, cvNumber, b);
-  if (rc != xlsCalcOK) return rc;
+  std::vector<const TXLSSyntaxItem*> spine{&Node};
+  while (IsArithmetic(spine.back()->GetChild(1))) spine.push_back(spine.back()->GetChild(1));
+  Variant acc;
+  int32_t rc = CalcItem(Cell, spine.back()->GetChild(1), false, cvNumber, acc);
+  for (auto it = spine.rbegin(); it != spine.rend() && rc == xlsCalcOK; ++it) {
+    Variant right;
+    rc = CalcItem(Cell, (*it)->GetChild(2), false, cvNumber, right);
+    if (rc == xlsCalcOK) rc = ApplyArithmetic(**it, acc, right);
+    if (rc == xlsCalcOK && IsNumber(acc) && !std::isfinite(acc.AsDouble())) rc = xlsErrNum;
+  }
+  if (rc == xlsCalcOK) Value = acc;
+  return rc;
+}
+
+int32_t TXLSCalculator::ApplyArithmetic(const TXLSSyntaxItem& Node, Variant& Left, const Variant& Right) {
   try {
     switch (Node.FItemType) {
       case stAdd:
@@ -398,20 +457,20 @@ int32_t TXLSCalculator::CalcArithmetic(const TCellContext& Cell, const TXLSSynta
         if (!Node.FParent) {
           // At the root, the difference of two nearly equal numbers is
           // exactly 0 instead of their rounding remainder.
-          const double x = NumberOf(a), y = NumberOf(b);
+          const double x = NumberOf(Left), y = NumberOf(Right);
           double r = Node.FItemType == stAdd ? x + y : x - y;
           if (r != 0 && std::fabs(r) < 1 && x != 0 && std::ilogb(x) - std::ilogb(r) > 49) r = 0;
-          Value = r;
+          Left = r;
         } else {
-          Value = Node.FItemType == stAdd ? a + b : a - b;
+          Left = Node.FItemType == stAdd ? Left + Right : Left - Right;
         }
         return xlsCalcOK;
-      case stMultiply: Value = a * b; return xlsCalcOK;
+      case stMultiply: Left = Left * Right; return xlsCalcOK;
       case stDivide:
-        if (NumberOf(b) == 0) return xlsErrDiv0;
-        Value = a / b;
+        if (NumberOf(Right) == 0) return xlsErrDiv0;
+        Left = Left / Right;
         return xlsCalcOK;
-      default: Value = std::pow(NumberOf(a), NumberOf(b)); return xlsCalcOK;
+      default: Left = std::pow(NumberOf(Left), NumberOf(Right)); return xlsCalcOK;
     }
   } catch (const EVariantOverflowError&) {
     return xlsErrNum;

@@ -36,7 +36,7 @@ constexpr int32_t xlsErrNA = 42;
 
 // Deepest nesting of node evaluations, across the formulas of cells that
 // refer to one another.
-constexpr int32_t xlsMaxCalcDepth = 4000;
+constexpr int32_t xlsMaxCalcDepth = 1000;
 
 // One rectangle on one sheet (1-based sheet index, 0-based cells).
 struct TXLSCalcRange {
@@ -157,7 +157,9 @@ class TXLSCalculator {
                                                             uint32_t Size);
 
   // Evaluates the formula of the cell Row, Col of a sheet (1-based index).
-  // ChangeID 0 disables the cache. 1 or a result code.
+  // ChangeID 0 disables the cache. 1 or a result code. With the cache on, a
+  // chain of formulas deeper than the evaluator's nesting limit is evaluated
+  // from its far end in steps; without it such a chain gives xlsCalcTooDeep.
   int32_t GetValue(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value, int32_t Row,
                    int32_t Col);
   // The same, but a reference at the root gives a range value.
@@ -174,14 +176,24 @@ class TXLSCalculator {
     int32_t Row;
     int32_t Col;
   };
+  // One formula evaluation: what to evaluate again after a step.
+  struct TEvaluation {
+    int32_t SheetIndex = 0;
+    TXLSCompiledFormula* Formula = nullptr;
+    int32_t Row = 0;
+    int32_t Col = 0;
+    bool RangeMode = false;
+  };
 
-  int32_t Evaluate(int32_t SheetIndex, TXLSCompiledFormula& Formula, uint32_t ChangeID, Variant& Value, int32_t Row,
-                   int32_t Col, bool RangeMode);
+  int32_t EvaluateInSteps(const TEvaluation& First, uint32_t ChangeID, Variant& Value);
+  int32_t Evaluate(const TEvaluation& E, uint32_t ChangeID, Variant& Value);
   int32_t CalcItem(const TCellContext& Cell, const TXLSSyntaxItem* Node, bool AllowRange, TXLSConvert Convert,
                    Variant& Value);
   int32_t CalcNode(const TCellContext& Cell, const TXLSSyntaxItem& Node, bool AllowRange, TXLSConvert Convert,
                    Variant& Value);
   int32_t CalcArithmetic(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
+  // Left := Left op Right for the operator of Node; 1 or a result code.
+  int32_t ApplyArithmetic(const TXLSSyntaxItem& Node, Variant& Left, const Variant& Right);
   int32_t CalcComparison(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
   int32_t CalcReference(const TCellContext& Cell, const TXLSSyntaxItem& Node, bool AllowRange, Variant& Value);
   int32_t CalcFunc(const TCellContext& Cell, const TXLSSyntaxItem& Node, Variant& Value);
@@ -204,6 +216,8 @@ class TXLSCalculator {
   char16_t FStoredDecimalSeparator = u'.';
   char16_t FStoredListSeparator = u';';
   int32_t FDepth = 0;
+  TEvaluation FCurrent;  // the formula being evaluated
+  TEvaluation FDeepest;  // the formula that met the nesting limit
 };
 
 }  // namespace rz

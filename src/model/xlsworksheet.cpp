@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/xlsaddress.h"
+#include "model/xlsfiledispatch.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheets.h"
 
@@ -40,6 +41,27 @@ void IXLSWorksheet::SetWrapText(int32_t Row, int32_t Col) {
   // SetWrap moved a reference from xf to its answer; the cell moves its own.
   FWorkBook.GetFormatRefs().ReplaceIndex(wrapped, xf);
   _SetXF(Row, Col, wrapped);
+}
+
+std::unique_ptr<TXLSCompiledFormula> IXLSWorksheet::CompileFormula(const WideString& Text) {
+  return FWorkBook.GetCompiledFormula(Text, FSheetID);
+}
+
+WideString IXLSWorksheet::FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) {
+  return FWorkBook.GetUnCompiledFormula(Formula, Row, Col);
+}
+
+int IXLSWorksheet::FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) {
+  return FWorkBook.GetFormulaValue(FIndex, Formula, Row, Col, Value);
+}
+
+void IXLSWorksheet::_SetCompiledFormula(int Row, int Col, std::unique_ptr<TXLSCompiledFormula> Formula) {
+  if (Formula) FCells->GetOrCreateValue(Row, Col)->SetCompiledFormula(*this, std::move(Formula));
+}
+
+TXLSCompiledFormula* IXLSWorksheet::_GetCompiledFormula(int Row, int Col) {
+  const TXLSCellRef* cell = FCells->GetValue(Row, Col);
+  return cell ? cell->GetCompiledFormula() : nullptr;
 }
 
 TXLSArea IXLSWorksheet::GetUsedArea() const {
@@ -164,6 +186,12 @@ void IXLSWorksheet::Move(IXLSWorksheet* Before, IXLSWorksheet* After) {
     target = After->GetIndex() < FIndex ? After->GetIndex() + 1 : After->GetIndex();
   if (target > 0) FWorkBook.GetWorkSheets().MoveSheet(FIndex, target);
 }
+
+int IXLSWorksheet::SaveAs(const WideString& FileName, int FileFormat) {
+  return SaveSheetToFile(*this, FileName, FileFormat);
+}
+
+int IXLSWorksheet::SaveAs(TStream& Stream, int FileFormat) { return SaveSheetToStream(*this, Stream, FileFormat); }
 
 int IXLSWorksheet::SetFirstSheet() {
   FWorkBook.SetFirstSheet(FIndex - 1);

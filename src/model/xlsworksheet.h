@@ -11,6 +11,7 @@
 #include "model/xlspanes.h"
 #include "model/xlsprotect.h"
 #include "model/xlsrowcolinfo.h"
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 #include "platform/variant.h"
 
@@ -67,6 +68,10 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   TXLSStringTable& GetStringTable() override;
   TXLSFormatRefs& GetFormatRefs() override;
   void SetWrapText(int32_t Row, int32_t Col) override;
+  // Formulas of the cells go through the workbook's calculator.
+  std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text) override;
+  WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) override;
+  int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) override;
   // The area of the used cells; the cell A1 when there are none.
   TXLSArea GetUsedArea() const;
   // The area of 1-based corners, each clamped to the grid, as 0-based
@@ -81,6 +86,11 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int GetRowXFIndex(int Row) const { return FRowInfo->GetXF(Row); }
   // The cell, made when missing, takes format XF; its reference moves along.
   void _SetXF(int Row, int Col, int XF);
+  // The cell, made when missing, becomes a formula cell owning Formula;
+  // nothing happens for nil.
+  void _SetCompiledFormula(int Row, int Col, std::unique_ptr<TXLSCompiledFormula> Formula);
+  // The formula of a formula cell, nil otherwise.
+  TXLSCompiledFormula* _GetCompiledFormula(int Row, int Col);
 
   // View settings.
   int GetScrollRow() const override { return FScrollRow + 1; }
@@ -130,6 +140,14 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   // Formula text without "=" compiled for this sheet and evaluated at A1;
   // Null when it does not compile or evaluate.
   Variant Calculate(const WideString& Formula);
+  // Saves this sheet: 4 as RTF, 3 as HTML and 5..8 as text of its used
+  // range; -1 for any other code. 1 or a negative code.
+  int SaveAs(const WideString& FileName, int FileFormat);
+  int SaveAs(TStream& Stream, int FileFormat);
+  int SaveAsHTML(const WideString& FileName) { return SaveAs(FileName, 3); }
+  int SaveAsRTF(const WideString& FileName) { return SaveAs(FileName, 4); }
+  int SaveAsRTF(TStream& Stream) { return SaveAs(Stream, 4); }
+  int SaveAsCSV(const WideString& FileName) { return SaveAs(FileName, 5); }
   // The workbook's first visible tab becomes this sheet; 1.
   virtual int SetFirstSheet();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/atomicsave.h"
 
@@ -142,7 +143,9 @@ class TCFDocument {
   };
   std::vector<TRun> StreamRuns(const TCFEntry& entry);
 
-  int32_t FindChild(uint32_t storage, std::u16string_view name) const;
+  // The first child of that name (and kind, when given), or -1.
+  int32_t FindChild(uint32_t storage, std::u16string_view name,
+                    std::optional<TCFElementType> type = std::nullopt) const;
   uint32_t AddChild(uint32_t storage, std::u16string_view name, TCFElementType type);
   void CheckWritable() const {
     if (ReadOnly) Fail("The compound document is open for reading only");
@@ -299,7 +302,8 @@ void TCFDocument::ParseDirectory(uint32_t firstSector, bool version3) {
       }
       const TRawEntry& e = raw[path.back()];
       path.pop_back();
-      if (e.Type != static_cast<uint8_t>(TCFElementType::Storage) && e.Type != static_cast<uint8_t>(TCFElementType::Stream))
+      if (e.Type != static_cast<uint8_t>(TCFElementType::Storage) &&
+          e.Type != static_cast<uint8_t>(TCFElementType::Stream))
         Fail("The directory of the compound document holds an invalid entry");
       if (e.Type == static_cast<uint8_t>(TCFElementType::Stream) && e.Size > uint64_t{SectorCount} * SectorSize)
         Fail("A stream of the compound document is larger than the file");
@@ -355,9 +359,11 @@ std::vector<TCFDocument::TRun> TCFDocument::StreamRuns(const TCFEntry& entry) {
   return runs;
 }
 
-int32_t TCFDocument::FindChild(uint32_t storage, std::u16string_view name) const {
+int32_t TCFDocument::FindChild(uint32_t storage, std::u16string_view name,
+                               std::optional<TCFElementType> type) const {
   for (uint32_t child : Entries[storage].Children)
-    if (SameName(Entries[child].Name, name)) return static_cast<int32_t>(child);
+    if ((!type || Entries[child].Type == *type) && SameName(Entries[child].Name, name))
+      return static_cast<int32_t>(child);
   return -1;
 }
 
@@ -372,20 +378,6 @@ uint32_t TCFDocument::AddChild(uint32_t storage, std::u16string_view name, TCFEl
 }
 
 namespace {
-
-// Where the parts of a version 3 document go, sector by sector:
-// FAT, DIFAT, directory, mini FAT, mini stream, then the large streams.
-struct TLayout {
-  std::vector<uint32_t> Order;   // directory ids -> entry indexes
-  std::vector<uint32_t> Start;   // per directory id: first sector or mini sector
-  uint32_t FatSectors = 0, DifatSectors = 0, DirSectors = 0, MiniFatSectors = 0, MiniStreamSectors = 0;
-  uint32_t MiniSectors = 0, LargeSectors = 0;
-  uint32_t FirstDir() const { return FatSectors + DifatSectors; }
-  uint32_t FirstMiniFat() const { return FirstDir() + DirSectors; }
-  uint32_t FirstMiniStream() const { return FirstMiniFat() + MiniFatSectors; }
-  uint32_t FirstLarge() const { return FirstMiniStream() + MiniStreamSectors; }
-  uint32_t Total() const { return FirstLarge() + LargeSectors; }
-};
 
 struct TTreeLinks {
   uint32_t Left = kNoStream, Right = kNoStream, Child = kNoStream;
@@ -404,12 +396,12 @@ uint32_t BuildTree(const std::vector<uint32_t>& ids, size_t lo, size_t hi, int d
                    std::vector<TTreeLinks>& links) {
   if (lo >= hi) return kNoStream;
   const size_t mid = lo + (hi - lo) / 2;
-  TTreeLinks& node = links[ids[mid]];
-  node.Color = depth == redDepth ? 0 : 1;
   const uint32_t left = BuildTree(ids, lo, mid, depth + 1, redDepth, links);
   const uint32_t right = BuildTree(ids, mid + 1, hi, depth + 1, redDepth, links);
-  links[ids[mid]].Left = left;
-  links[ids[mid]].Right = right;
+  TTreeLinks& node = links[ids[mid]];
+  node.Left = left;
+  node.Right = right;
+  node.Color = depth == redDepth ? 0 : 1;
   return ids[mid];
 }
 
@@ -436,129 +428,182 @@ void WriteChainRun(std::vector<uint32_t>& table, uint32_t first, uint32_t count)
   for (uint32_t i = 0; i < count; ++i) table[first + i] = i + 1 < count ? first + i + 1 : kEndOfChain;
 }
 
+// Lays out a version 3 document and writes its image. The sectors hold, in
+// this order: FAT, DIFAT, directory, mini FAT, mini stream, large streams.
+class TCFWriter {
+ public:
+  explicit TCFWriter(const std::vector<TCFEntry>& entries) : FEntries(entries) {
+    AssignIds();
+    BuildTrees();
+    PlanStreams();
+    SizeFat();
+  }
+
+  std::vector<uint8_t> Image() {
+    FImage.assign(kHeaderSize + static_cast<uint64_t>(Total()) * kWriteSectorSize, 0);
+    WriteStreamsAndTables();
+    WriteHeaderAndDifat();
+    WriteDirectory();
+    return std::move(FImage);
+  }
+
+ private:
+  static constexpr uint32_t kEntriesPerDirSector = kWriteSectorSize / kDirEntrySize;
+
+  uint32_t FirstDir() const { return FFatSectors + FDifatSectors; }
+  uint32_t FirstMiniFat() const { return FirstDir() + FDirSectors; }
+  uint32_t FirstMiniStream() const { return FirstMiniFat() + FMiniFatSectors; }
+  uint32_t FirstLarge() const { return FirstMiniStream() + FMiniStreamSectors; }
+  uint32_t Total() const { return FirstLarge() + FLargeSectors; }
+  uint8_t* Sector(uint32_t s) { return FImage.data() + kHeaderSize + static_cast<uint64_t>(s) * kWriteSectorSize; }
+  const TCFEntry& EntryOf(uint32_t id) const { return FEntries[FOrder[id]]; }
+  static bool IsMini(const TCFEntry& e) { return e.Data.size() < kMiniStreamCutoff; }
+
+  // Directory ids in breadth-first order; a storage's children get
+  // consecutive ids in name order.
+  void AssignIds() {
+    FOrder.push_back(0);
+    FDirId.assign(FEntries.size(), kNoStream);
+    FDirId[0] = 0;
+    for (size_t i = 0; i < FOrder.size(); ++i)
+      for (uint32_t child : FEntries[FOrder[i]].Children) {
+        FDirId[child] = static_cast<uint32_t>(FOrder.size());
+        FOrder.push_back(child);
+      }
+  }
+
+  void BuildTrees() {
+    FLinks.resize(FOrder.size());
+    for (uint32_t id = 0; id < FOrder.size(); ++id) {
+      const TCFEntry& e = EntryOf(id);
+      if (e.Type == TCFElementType::Stream || e.Children.empty()) continue;
+      std::vector<uint32_t> ids;
+      for (uint32_t child : e.Children) ids.push_back(FDirId[child]);
+      const int height = TreeHeight(ids.size());
+      FLinks[id].Child = BuildTree(ids, 0, ids.size(), 0, height > 0 ? height : -1, FLinks);
+    }
+  }
+
+  // First sector (or mini sector) of every stream with data.
+  void PlanStreams() {
+    FStart.assign(FOrder.size(), kEndOfChain);
+    uint64_t miniSectors = 0, largeSectors = 0;
+    for (uint32_t id = 0; id < FOrder.size(); ++id) {
+      const TCFEntry& e = EntryOf(id);
+      if (e.Type != TCFElementType::Stream || e.Data.empty()) continue;
+      if (e.Data.size() > 0xFFFFFFFFu) Fail("A stream of a version 3 compound document must be smaller than 4 GB");
+      uint64_t& next = IsMini(e) ? miniSectors : largeSectors;
+      FStart[id] = ToSectors(next);  // large streams: relative to FirstLarge until SizeFat
+      next += CeilDiv(e.Data.size(), IsMini(e) ? kMiniSectorSize : kWriteSectorSize);
+    }
+    FMiniSectors = ToSectors(miniSectors);
+    FLargeSectors = ToSectors(largeSectors);
+    FDirSectors = ToSectors(CeilDiv(FOrder.size() * kDirEntrySize, kWriteSectorSize));
+    FMiniFatSectors = ToSectors(CeilDiv(miniSectors * 4, kWriteSectorSize));
+    FMiniStreamSectors = ToSectors(CeilDiv(miniSectors * kMiniSectorSize, kWriteSectorSize));
+  }
+
+  // The FAT covers itself and the DIFAT: both grow until they fit.
+  void SizeFat() {
+    for (;;) {
+      const uint64_t fat = CeilDiv(Total(), kWriteEntriesPerSector);
+      const uint64_t difat = fat > kHeaderDifatCount ? CeilDiv(fat - kHeaderDifatCount, kWriteEntriesPerSector - 1) : 0;
+      if (fat <= FFatSectors && difat <= FDifatSectors) break;
+      FFatSectors = ToSectors(std::max<uint64_t>(fat, FFatSectors));
+      FDifatSectors = ToSectors(std::max<uint64_t>(difat, FDifatSectors));
+    }
+    for (uint32_t id = 0; id < FOrder.size(); ++id)
+      if (FStart[id] != kEndOfChain && !IsMini(EntryOf(id))) FStart[id] += FirstLarge();
+  }
+
+  void WriteTable(const std::vector<uint32_t>& table, uint32_t firstSector) {
+    for (size_t i = 0; i < table.size(); ++i)
+      Put32(Sector(firstSector + static_cast<uint32_t>(i / kWriteEntriesPerSector)) + 4 * (i % kWriteEntriesPerSector),
+            table[i]);
+  }
+
+  void WriteStreamsAndTables() {
+    std::vector<uint32_t> fat(static_cast<uint64_t>(FFatSectors) * kWriteEntriesPerSector, kFreeSect);
+    std::fill_n(fat.begin(), FFatSectors, kFatSect);
+    std::fill_n(fat.begin() + FFatSectors, FDifatSectors, kDifSect);
+    WriteChainRun(fat, FirstDir(), FDirSectors);
+    WriteChainRun(fat, FirstMiniFat(), FMiniFatSectors);
+    WriteChainRun(fat, FirstMiniStream(), FMiniStreamSectors);
+    std::vector<uint32_t> miniFat(static_cast<uint64_t>(FMiniFatSectors) * kWriteEntriesPerSector, kFreeSect);
+    for (uint32_t id = 0; id < FOrder.size(); ++id) {
+      if (FStart[id] == kEndOfChain) continue;
+      const std::vector<uint8_t>& data = EntryOf(id).Data;
+      if (IsMini(EntryOf(id))) {
+        WriteChainRun(miniFat, FStart[id], static_cast<uint32_t>(CeilDiv(data.size(), kMiniSectorSize)));
+        std::memcpy(Sector(FirstMiniStream()) + uint64_t{FStart[id]} * kMiniSectorSize, data.data(), data.size());
+      } else {
+        WriteChainRun(fat, FStart[id], static_cast<uint32_t>(CeilDiv(data.size(), kWriteSectorSize)));
+        std::memcpy(Sector(FStart[id]), data.data(), data.size());
+      }
+    }
+    WriteTable(fat, 0);
+    WriteTable(miniFat, FirstMiniFat());
+  }
+
+  void WriteHeaderAndDifat() {
+    uint8_t* h = FImage.data();
+    std::memcpy(h, TCompoundFile::kSignature, sizeof TCompoundFile::kSignature);
+    Put16(h + 24, 0x003E);  // minor version
+    Put16(h + 26, 3);
+    Put16(h + 28, 0xFFFE);  // byte order
+    Put16(h + 30, kWriteSectorShift);
+    Put16(h + 32, 6);  // mini sector shift
+    Put32(h + 44, FFatSectors);
+    Put32(h + 48, FirstDir());
+    Put32(h + 56, kMiniStreamCutoff);
+    Put32(h + 60, FMiniFatSectors ? FirstMiniFat() : kEndOfChain);
+    Put32(h + 64, FMiniFatSectors);
+    Put32(h + 68, FDifatSectors ? FFatSectors : kEndOfChain);
+    Put32(h + 72, FDifatSectors);
+    for (uint32_t i = 0; i < kHeaderDifatCount; ++i) Put32(h + 76 + 4 * i, i < FFatSectors ? i : kFreeSect);
+    const uint32_t perDifat = kWriteEntriesPerSector - 1;
+    for (uint32_t d = 0; d < FDifatSectors; ++d) {
+      uint8_t* p = Sector(FFatSectors + d);
+      for (uint32_t i = 0; i < perDifat; ++i) {
+        const uint64_t fatSector = kHeaderDifatCount + uint64_t{d} * perDifat + i;
+        Put32(p + 4 * i, fatSector < FFatSectors ? static_cast<uint32_t>(fatSector) : kFreeSect);
+      }
+      Put32(p + 4 * perDifat, d + 1 < FDifatSectors ? FFatSectors + d + 1 : kEndOfChain);
+    }
+  }
+
+  // The root's stream is the mini stream; unused slots stay empty.
+  void WriteDirectory() {
+    for (uint32_t id = 0; id < FDirSectors * kEntriesPerDirSector; ++id) {
+      uint8_t* p = Sector(FirstDir() + id / kEntriesPerDirSector) + (id % kEntriesPerDirSector) * kDirEntrySize;
+      if (id >= FOrder.size()) {
+        EncodeEntry(p, nullptr, TTreeLinks{}, 0, 0);
+        continue;
+      }
+      const TCFEntry& e = EntryOf(id);
+      if (id == 0)
+        EncodeEntry(p, &e, FLinks[0], FMiniStreamSectors ? FirstMiniStream() : kEndOfChain,
+                    uint64_t{FMiniSectors} * kMiniSectorSize);
+      else if (e.Type == TCFElementType::Stream)
+        EncodeEntry(p, &e, FLinks[id], FStart[id], e.Data.size());
+      else
+        EncodeEntry(p, &e, FLinks[id], 0, 0);
+    }
+  }
+
+  const std::vector<TCFEntry>& FEntries;
+  std::vector<uint32_t> FOrder;  // directory id -> entry index
+  std::vector<uint32_t> FDirId;  // entry index -> directory id
+  std::vector<TTreeLinks> FLinks;
+  std::vector<uint32_t> FStart;  // directory id -> first sector or mini sector
+  uint32_t FFatSectors = 0, FDifatSectors = 0, FDirSectors = 0, FMiniFatSectors = 0, FMiniStreamSectors = 0;
+  uint32_t FMiniSectors = 0, FLargeSectors = 0;
+  std::vector<uint8_t> FImage;
+};
+
 }  // namespace
 
-std::vector<uint8_t> TCFDocument::Serialize() const {
-  TLayout lay;
-  // Directory ids in breadth-first order; each storage's children are
-  // consecutive, in name order.
-  lay.Order.push_back(0);
-  std::vector<uint32_t> dirId(Entries.size(), kNoStream);
-  dirId[0] = 0;
-  for (size_t i = 0; i < lay.Order.size(); ++i)
-    for (uint32_t child : Entries[lay.Order[i]].Children) {
-      dirId[child] = static_cast<uint32_t>(lay.Order.size());
-      lay.Order.push_back(child);
-    }
-  std::vector<TTreeLinks> idLinks(lay.Order.size());
-  for (uint32_t id = 0; id < lay.Order.size(); ++id) {
-    const TCFEntry& e = Entries[lay.Order[id]];
-    if (e.Type == TCFElementType::Stream || e.Children.empty()) continue;
-    std::vector<uint32_t> ids;
-    for (uint32_t child : e.Children) ids.push_back(dirId[child]);
-    const int height = TreeHeight(ids.size());
-    idLinks[id].Child = BuildTree(ids, 0, ids.size(), 0, height > 0 ? height : -1, idLinks);
-  }
-
-  lay.Start.assign(lay.Order.size(), kEndOfChain);
-  uint64_t miniSectors = 0, largeSectors = 0;
-  for (uint32_t id = 0; id < lay.Order.size(); ++id) {
-    const TCFEntry& e = Entries[lay.Order[id]];
-    if (e.Type != TCFElementType::Stream || e.Data.empty()) continue;
-    if (e.Data.size() > 0xFFFFFFFFu) Fail("A stream of a version 3 compound document must be smaller than 4 GB");
-    if (e.Data.size() < kMiniStreamCutoff) {
-      lay.Start[id] = static_cast<uint32_t>(miniSectors);
-      miniSectors += CeilDiv(e.Data.size(), kMiniSectorSize);
-    } else {
-      lay.Start[id] = static_cast<uint32_t>(largeSectors);  // relative to FirstLarge
-      largeSectors += CeilDiv(e.Data.size(), kWriteSectorSize);
-    }
-  }
-  lay.MiniSectors = ToSectors(miniSectors);
-  lay.LargeSectors = ToSectors(largeSectors);
-  lay.DirSectors = ToSectors(CeilDiv(lay.Order.size() * kDirEntrySize, kWriteSectorSize));
-  lay.MiniFatSectors = ToSectors(CeilDiv(miniSectors * 4, kWriteSectorSize));
-  lay.MiniStreamSectors = ToSectors(CeilDiv(miniSectors * kMiniSectorSize, kWriteSectorSize));
-  // The FAT covers itself and the DIFAT: grow both until they fit.
-  for (;;) {
-    const uint64_t fat = CeilDiv(lay.Total(), kWriteEntriesPerSector);
-    const uint64_t difat = fat > kHeaderDifatCount ? CeilDiv(fat - kHeaderDifatCount, kWriteEntriesPerSector - 1) : 0;
-    if (fat <= lay.FatSectors && difat <= lay.DifatSectors) break;
-    lay.FatSectors = ToSectors(std::max<uint64_t>(fat, lay.FatSectors));
-    lay.DifatSectors = ToSectors(std::max<uint64_t>(difat, lay.DifatSectors));
-  }
-
-  std::vector<uint8_t> image(kHeaderSize + static_cast<uint64_t>(lay.Total()) * kWriteSectorSize);
-  auto sector = [&image](uint32_t s) { return image.data() + kHeaderSize + static_cast<uint64_t>(s) * kWriteSectorSize; };
-
-  // FAT and DIFAT.
-  std::vector<uint32_t> fat(static_cast<uint64_t>(lay.FatSectors) * kWriteEntriesPerSector, kFreeSect);
-  for (uint32_t i = 0; i < lay.FatSectors; ++i) fat[i] = kFatSect;
-  for (uint32_t i = 0; i < lay.DifatSectors; ++i) fat[lay.FatSectors + i] = kDifSect;
-  WriteChainRun(fat, lay.FirstDir(), lay.DirSectors);
-  WriteChainRun(fat, lay.FirstMiniFat(), lay.MiniFatSectors);
-  WriteChainRun(fat, lay.FirstMiniStream(), lay.MiniStreamSectors);
-  std::vector<uint32_t> miniFat(static_cast<uint64_t>(lay.MiniFatSectors) * kWriteEntriesPerSector, kFreeSect);
-  for (uint32_t id = 0; id < lay.Order.size(); ++id) {
-    const TCFEntry& e = Entries[lay.Order[id]];
-    if (lay.Start[id] == kEndOfChain) continue;
-    if (e.Data.size() < kMiniStreamCutoff) {
-      WriteChainRun(miniFat, lay.Start[id], static_cast<uint32_t>(CeilDiv(e.Data.size(), kMiniSectorSize)));
-      std::memcpy(sector(lay.FirstMiniStream()) + static_cast<uint64_t>(lay.Start[id]) * kMiniSectorSize,
-                  e.Data.data(), e.Data.size());
-    } else {
-      lay.Start[id] += lay.FirstLarge();
-      WriteChainRun(fat, lay.Start[id], static_cast<uint32_t>(CeilDiv(e.Data.size(), kWriteSectorSize)));
-      std::memcpy(sector(lay.Start[id]), e.Data.data(), e.Data.size());
-    }
-  }
-  for (size_t i = 0; i < fat.size(); ++i) Put32(sector(static_cast<uint32_t>(i / kWriteEntriesPerSector)) + 4 * (i % kWriteEntriesPerSector), fat[i]);
-  for (size_t i = 0; i < miniFat.size(); ++i)
-    Put32(sector(lay.FirstMiniFat() + static_cast<uint32_t>(i / kWriteEntriesPerSector)) + 4 * (i % kWriteEntriesPerSector), miniFat[i]);
-
-  uint8_t* h = image.data();
-  std::memcpy(h, TCompoundFile::kSignature, sizeof TCompoundFile::kSignature);
-  Put16(h + 24, 0x003E);
-  Put16(h + 26, 3);
-  Put16(h + 28, 0xFFFE);
-  Put16(h + 30, kWriteSectorShift);
-  Put16(h + 32, 6);
-  Put32(h + 44, lay.FatSectors);
-  Put32(h + 48, lay.FirstDir());
-  Put32(h + 56, kMiniStreamCutoff);
-  Put32(h + 60, lay.MiniFatSectors ? lay.FirstMiniFat() : kEndOfChain);
-  Put32(h + 64, lay.MiniFatSectors);
-  Put32(h + 68, lay.DifatSectors ? lay.FatSectors : kEndOfChain);
-  Put32(h + 72, lay.DifatSectors);
-  for (uint32_t i = 0; i < kHeaderDifatCount; ++i) Put32(h + 76 + 4 * i, i < lay.FatSectors ? i : kFreeSect);
-  for (uint32_t d = 0; d < lay.DifatSectors; ++d) {
-    uint8_t* p = sector(lay.FatSectors + d);
-    for (uint32_t i = 0; i < kWriteEntriesPerSector - 1; ++i) {
-      const uint64_t fatIndex = kHeaderDifatCount + uint64_t{d} * (kWriteEntriesPerSector - 1) + i;
-      Put32(p + 4 * i, fatIndex < lay.FatSectors ? static_cast<uint32_t>(fatIndex) : kFreeSect);
-    }
-    Put32(p + 4 * (kWriteEntriesPerSector - 1), d + 1 < lay.DifatSectors ? lay.FatSectors + d + 1 : kEndOfChain);
-  }
-
-  // Directory; the root's stream is the mini stream.
-  const uint32_t slots = lay.DirSectors * (kWriteSectorSize / kDirEntrySize);
-  for (uint32_t id = 0; id < slots; ++id) {
-    uint8_t* p = sector(lay.FirstDir() + id / (kWriteSectorSize / kDirEntrySize)) + (id % (kWriteSectorSize / kDirEntrySize)) * kDirEntrySize;
-    if (id >= lay.Order.size()) {
-      EncodeEntry(p, nullptr, TTreeLinks{}, 0, 0);
-      continue;
-    }
-    const TCFEntry& e = Entries[lay.Order[id]];
-    if (id == 0)
-      EncodeEntry(p, &e, idLinks[0], lay.MiniStreamSectors ? lay.FirstMiniStream() : kEndOfChain,
-                  uint64_t{lay.MiniSectors} * kMiniSectorSize);
-    else if (e.Type == TCFElementType::Stream)
-      EncodeEntry(p, &e, idLinks[id], lay.Start[id], e.Data.size());
-    else
-      EncodeEntry(p, &e, idLinks[id], 0, 0);
-  }
-  return image;
-}
+std::vector<uint8_t> TCFDocument::Serialize() const { return TCFWriter(Entries).Image(); }
 
 // ---- TCFStream
 
@@ -629,7 +674,7 @@ void TCFStream::Write(const void* Buffer, int64_t Count) {
 int64_t TCFStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
                        : Origin == TSeekOrigin::soCurrent ? static_cast<int64_t>(FPosition)
-                                                           : GetSize();
+                                                          : GetSize();
   if (Offset < -base) throw EStreamError("Seek before the start of a stream");
   FPosition = static_cast<uint64_t>(base + Offset);
   return static_cast<int64_t>(FPosition);
@@ -644,10 +689,11 @@ void TCFStream::SetSize(int64_t Size) {
 
 TCFStorage::TCFStorage(std::shared_ptr<TCFDocument> doc, uint32_t entry) : FDoc(std::move(doc)), FEntry(entry) {}
 
-WideString TCFStorage::GetName() const { return FDoc->Entries[FEntry].Name; }
+WideString TCFStorage::GetName() const { return FDoc ? FDoc->Entries[FEntry].Name : WideString(); }
 
 std::vector<TCFElementInfo> TCFStorage::EnumElements() const {
   std::vector<TCFElementInfo> list;
+  if (!FDoc) return list;
   for (uint32_t child : FDoc->Entries[FEntry].Children) {
     const TCFEntry& e = FDoc->Entries[child];
     const bool stream = e.Type == TCFElementType::Stream;
@@ -657,19 +703,19 @@ std::vector<TCFElementInfo> TCFStorage::EnumElements() const {
 }
 
 std::unique_ptr<TCFStream> TCFStorage::OpenStream(std::u16string_view Name) const {
-  const int32_t child = FDoc->FindChild(FEntry, Name);
-  if (child < 0 || FDoc->Entries[child].Type != TCFElementType::Stream) return nullptr;
+  const int32_t child = FDoc ? FDoc->FindChild(FEntry, Name, TCFElementType::Stream) : -1;
+  if (child < 0) return nullptr;
   return std::make_unique<TCFStream>(FDoc, static_cast<uint32_t>(child));
 }
 
 TCFStorage TCFStorage::OpenStorage(std::u16string_view Name) const {
-  const int32_t child = FDoc->FindChild(FEntry, Name);
-  if (child < 0 || FDoc->Entries[child].Type != TCFElementType::Storage) return {};
+  const int32_t child = FDoc ? FDoc->FindChild(FEntry, Name, TCFElementType::Storage) : -1;
+  if (child < 0) return {};
   return TCFStorage(FDoc, static_cast<uint32_t>(child));
 }
 
 std::unique_ptr<TCFStream> TCFStorage::CreateStream(std::u16string_view Name) {
-  FDoc->CheckWritable();
+  CheckWritable();
   CheckElementName(Name);
   int32_t child = FDoc->FindChild(FEntry, Name);
   if (child >= 0) {
@@ -684,10 +730,15 @@ std::unique_ptr<TCFStream> TCFStorage::CreateStream(std::u16string_view Name) {
 }
 
 TCFStorage TCFStorage::CreateStorage(std::u16string_view Name) {
-  FDoc->CheckWritable();
+  CheckWritable();
   CheckElementName(Name);
   if (FDoc->FindChild(FEntry, Name) >= 0) Fail("An element of that name already exists in the storage");
   return TCFStorage(FDoc, FDoc->AddChild(FEntry, Name, TCFElementType::Storage));
+}
+
+void TCFStorage::CheckWritable() const {
+  if (!FDoc) Fail("There is no storage to create an element in");
+  FDoc->CheckWritable();
 }
 
 // ---- TCompoundFile
@@ -742,9 +793,8 @@ void TCompoundFile::Commit() {
     FDoc->Committed = std::move(image);
   else
     try {
-      AtomicSave(WideToUtf8(FDoc->FileName), [&image](TStream& file) {
-        file.WriteBuffer(image.data(), static_cast<int64_t>(image.size()));
-      });
+      AtomicSave(WideToUtf8(FDoc->FileName),
+                 [&image](TStream& file) { file.WriteBuffer(image.data(), static_cast<int64_t>(image.size())); });
     } catch (const EStreamError& e) {
       throw ECompoundFileError(e.Message());
     }

@@ -74,7 +74,8 @@ class TCFStream : public TStream {
   size_t FRunHint = 0;
 };
 
-// A storage of a compound document; a default-constructed one is none.
+// A storage of a compound document; a default-constructed one is none: it
+// lists and opens nothing, and creating in it raises.
 class TCFStorage {
  public:
   TCFStorage() = default;
@@ -97,6 +98,8 @@ class TCFStorage {
   TCFStorage CreateStorage(std::u16string_view Name);
 
  private:
+  void CheckWritable() const;
+
   std::shared_ptr<TCFDocument> FDoc;
   uint32_t FEntry = 0;
 };

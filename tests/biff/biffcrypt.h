@@ -140,7 +140,8 @@ inline std::vector<uint8_t> XorFilePass(const std::u16string& password, uint16_t
   const size_t at = biff8 ? 2 : 0;
   Put16(body, at, key);
   Put16(body, at + 2, TXLSDecrypterXOR::PasswordVerifier(pw));
-  static const uint8_t kPad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80, 0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
+  static const uint8_t kPad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80,
+                                   0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
   for (size_t i = 0; i < 16; ++i) {
     const uint8_t b = i < pw.size() ? static_cast<uint8_t>(pw[i]) : kPad[i - pw.size()];
     const uint8_t v = static_cast<uint8_t>(b ^ (i % 2 ? key >> 8 : key & 0xFF));

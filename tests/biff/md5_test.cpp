@@ -16,7 +16,9 @@ std::string Hex(const TMD5Digest& d) {
 
 // The test suite of RFC 1321.
 TEST(MD5, RfcTestSuite) {
-  struct Case { std::string message, digest; };
+  struct Case {
+    std::string message, digest;
+  };
   const Case cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},

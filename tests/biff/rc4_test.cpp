@@ -9,13 +9,16 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
 // Key-stream vectors of RFC 6229 at offsets 0, 16, 240 and 4096.
 TEST(RC4, RfcKeyStreamVectors) {
-  struct Case { std::string key, at0, at16, at240, at4096; };
+  struct Case {
+    std::string key, at0, at16, at240, at4096;
+  };
   const Case cases[] = {
       {"0102030405", "b2396305f03dc027ccc3524a0a1118a8", "6982944f18fc82d589c403a47a0d0919",
        "28cb1132c96ce286421dcaadb8b69eae", "ff25b58995996707e51fbdf08b34d875"},
@@ -43,8 +46,15 @@ TEST(RC4, MakeKeyUsesTheDigestOfBaseAndBlock) {
   TMD5Digest base{};
   for (size_t i = 0; i < base.size(); ++i) base[i] = static_cast<uint8_t>(0x10 + i);
   for (uint32_t block : {0u, 1u, 0x01020304u}) {
-    const uint8_t message[9] = {0x10, 0x11, 0x12, 0x13, 0x14, static_cast<uint8_t>(block), static_cast<uint8_t>(block >> 8),
-                                static_cast<uint8_t>(block >> 16), static_cast<uint8_t>(block >> 24)};
+    const uint8_t message[9] = {0x10,
+                                0x11,
+                                0x12,
+                                0x13,
+                                0x14,
+                                static_cast<uint8_t>(block),
+                                static_cast<uint8_t>(block >> 8),
+                                static_cast<uint8_t>(block >> 16),
+                                static_cast<uint8_t>(block >> 24)};
     const TMD5Digest key = MD5Digest(message, sizeof message);
     TRC4 expected, made;
     expected.prepare_key(key.data(), key.size());

@@ -125,8 +125,7 @@ class XLSReadStreamInterop : public ::testing::Test {
     if (file == "biff5.xls")
       made = RunTool({"/usr/bin/ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", Fixture("plain.xls"), path});
     else
-      made = RunTool({kPython, "-c", kMakeWorkbook, path, file == "secret.xls" ? "secret" : ""},
-                     *Dir / "lo-err.txt");
+      made = RunTool({kPython, "-c", kMakeWorkbook, path, file == "secret.xls" ? "secret" : ""}, *Dir / "lo-err.txt");
     EXPECT_EQ(made.Status, 0) << "could not make " << file;
     return path;
   }
@@ -143,10 +142,11 @@ TEST_F(XLSReadStreamInterop, ReadsLibreOfficeWorkbooksAsOlefileSeesThem) {
     EXPECT_EQ(records.front().Id, test::kBOF);
     EXPECT_EQ(records.back().Id, test::kEOF);
     const std::string extracted = *Dir / (std::string(file) + ".stream");
-    const auto dump = RunTool({kPython, "-c",
-                               "import sys, olefile\n"
-                               "open(sys.argv[2], 'wb').write(olefile.OleFileIO(sys.argv[1]).openstream(sys.argv[3]).read())",
-                               Fixture(file), extracted, name});
+    const auto dump =
+        RunTool({kPython, "-c",
+                 "import sys, olefile\n"
+                 "open(sys.argv[2], 'wb').write(olefile.OleFileIO(sys.argv[1]).openstream(sys.argv[3]).read())",
+                 Fixture(file), extracted, name});
     ASSERT_EQ(dump.Status, 0);
     const auto theirs = test::Unframe(test::ReadFileBytes(extracted));
     ASSERT_EQ(records.size(), theirs.size()) << file;
@@ -192,7 +192,8 @@ TEST_F(XLSReadStreamInterop, DecryptsLibreOfficeRC4AsMsoffcryptoDoes) {
   }
   EXPECT_GT(compared, 50u);
 
-  for (const auto& [password, code] : {std::pair{u"Secret", xlsErrWrongPassword}, std::pair{u"", xlsErrPasswordRequired}}) {
+  for (const auto& [password, code] :
+       {std::pair{u"Secret", xlsErrWrongPassword}, std::pair{u"", xlsErrPasswordRequired}}) {
     ReadFileRecords(Fixture("secret.xls"), password, result);
     EXPECT_EQ(result, code);
   }
@@ -208,8 +209,9 @@ TEST_F(XLSReadStreamInterop, LibreOfficeReadsTheWorkbookStreamFromOurDocument) {
   for (const std::string& file : {Fixture("plain.xls"), ours}) {
     const std::string out = *Dir / ("lo-csv-" + std::to_string(index));
     const std::string profile = "-env:UserInstallation=file://" + out + "/profile";
-    ASSERT_EQ(RunTool({"soffice", profile, "--headless", "--norestore", "--convert-to", "csv", "--outdir", out, file})
-                  .Status, 0);
+    ASSERT_EQ(
+        RunTool({"soffice", profile, "--headless", "--norestore", "--convert-to", "csv", "--outdir", out, file}).Status,
+        0);
     const auto bytes = test::ReadFileBytes(out + "/" + std::filesystem::path(file).stem().string() + ".csv");
     csv[index++].assign(bytes.begin(), bytes.end());
   }

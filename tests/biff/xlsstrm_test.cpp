@@ -34,7 +34,9 @@ std::vector<uint8_t> Document(const std::u16string& streamName, const std::vecto
   return doc.Bytes();
 }
 
-TMemoryStream MemoryOf(const std::vector<uint8_t>& bytes) { return TMemoryStream(std::string(bytes.begin(), bytes.end())); }
+TMemoryStream MemoryOf(const std::vector<uint8_t>& bytes) {
+  return TMemoryStream(std::string(bytes.begin(), bytes.end()));
+}
 
 // Reads every record, checking FILEPASS as a loader does (after the next
 // record has been read); stops at the first failure.
@@ -68,16 +70,16 @@ TReadResult ReadAllRecords(TXLSReadStream& rs) {
 
 const std::vector<TRecord> kPlainRecords = {
     {test::kBOF, BofBody()},
-    {0x00E1, {0xB0, 0x04}},                    // INTERFACEHDR
-    {0x00C1, {0, 0}},                          // MMS
+    {0x00E1, {0xB0, 0x04}},  // INTERFACEHDR
+    {0x00C1, {0, 0}},        // MMS
     {test::kBoundSheet, {0x10, 0x20, 0x30, 0x00, 0, 0, 5, 'S', 'h', 'e', 'e', 't'}},
-    {0x0042, {0xE4, 0x04}},                    // CODEPAGE
-    {0x00FC, Bytes(3000, 1)},                  // spans 1024-byte blocks
-    {0x0194, Bytes(20, 2)},                    // USREXCL, in the clear wherever it stands
+    {0x0042, {0xE4, 0x04}},    // CODEPAGE
+    {0x00FC, Bytes(3000, 1)},  // spans 1024-byte blocks
+    {0x0194, Bytes(20, 2)},    // USREXCL, in the clear wherever it stands
     {0x003C, Bytes(8224, 3)},
     {0x0000, {}},
     {test::kEOF, {}},
-    {test::kBOF, BofBody(0x0010)},             // a sheet's BOF, in the clear
+    {test::kBOF, BofBody(0x0010)},  // a sheet's BOF, in the clear
     {0x0203, Bytes(14, 4)},
     {test::kEOF, {}},
 };
@@ -309,8 +311,8 @@ TEST(XLSReadStream, PasswordCheckResults) {
 // A FILEPASS that fails stops the load with its code before any body is
 // decrypted; one read and checked by the stream answers ParseFilePass.
 TEST(XLSReadStream, FailedFilePassStopsTheLoad) {
-  for (const auto& [password, result] : std::vector<std::pair<std::u16string, int>>{
-           {u"wrong", xlsErrWrongPassword}, {u"", xlsErrPasswordRequired}}) {
+  for (const auto& [password, result] :
+       std::vector<std::pair<std::u16string, int>>{{u"wrong", xlsErrWrongPassword}, {u"", xlsErrPasswordRequired}}) {
     auto source = MemoryOf(RC4Stream(u"secret"));
     TXLSReadStream rs(password);
     ASSERT_EQ(rs.Open(source), 1);

@@ -155,9 +155,9 @@ TEST_F(Parsing, DefinedNamesBySheet) {
 }
 
 TEST_F(Parsing, NestingIsBounded) {
-  std::u16string deep(5000, u'(');
+  std::u16string deep(300, u'(');
   deep += u"1";
-  deep += std::u16string(5000, u')');
+  deep += std::u16string(300, u')');
   EXPECT_EQ(Tree(deep), nullptr);
   std::u16string fine(200, u'(');
   fine += u"1";

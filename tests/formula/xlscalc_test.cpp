@@ -127,16 +127,32 @@ TEST_F(Calc, FailuresLeaveNoFormulaBeingEvaluated) {
   EXPECT_EQ(Book.FormulaAt(1, 0, 0)->FChangeID, 0u);
 }
 
-TEST_F(Calc, LongChainsGiveACodeNotAStackOverflow) {
+TEST_F(Calc, LongChainsNeverOverflowTheStack) {
   Book.Set(1, 0, 0, 1.0);
   const int32_t n = 20000;
   for (int32_t r = 1; r < n; ++r)
     ASSERT_TRUE(Book.SetFormula(1, r, 0, u"A" + Utf8ToWide(std::to_string(r)) + u"+1"));
   Variant v;
+  // without the cache the chain is too deep
+  Book.ChangeID = 0;
   EXPECT_EQ(Book.Eval(1, n - 1, 0, v), xlsCalcTooDeep);
+  EXPECT_TRUE(v.IsNull());
   EXPECT_FALSE(Book.FormulaAt(1, n - 1, 0)->FInCalculate);
+  // with it, the far end is evaluated first, in steps
+  Book.ChangeID = 7;
+  ASSERT_EQ(Book.Eval(1, n - 1, 0, v), 1);
+  EXPECT_EQ(v.AsDouble(), n);
   for (int32_t r = 1; r < n; ++r) ASSERT_EQ(Book.Eval(1, r, 0, v), 1) << r;
   EXPECT_EQ(v.AsDouble(), n);
+}
+
+TEST_F(Calc, LongCirclesAreFound) {
+  const int32_t n = 10000;
+  for (int32_t r = 0; r < n; ++r)
+    ASSERT_TRUE(Book.SetFormula(1, r, 0, u"A" + Utf8ToWide(std::to_string((r + 1) % n + 1)) + u"+1"));
+  Variant v;
+  EXPECT_EQ(Book.Eval(1, 0, 0, v), xlsCalcCircular);
+  EXPECT_EQ(Book.Eval(1, n / 2, 0, v), xlsCalcCircular);
 }
 
 TEST_F(Calc, ArrayMembersAreNotEvaluated) {

@@ -23,9 +23,8 @@ struct TStreamSpec {
 };
 
 const TStreamSpec kStreams[] = {
-    {"Empty", 0},       {"One", 1},          {"S4095", 4095},         {"S4096", 4096},
-    {"S4097", 4097},    {"Big", 8u << 20},   {"Sub/Inner", 4097},     {"Sub/Tiny", 1},
-    {"Sub/Deeper/Leaf", 4095},               {"Workbook", 600},
+    {"Empty", 0},      {"One", 1},          {"S4095", 4095}, {"S4096", 4096},           {"S4097", 4097},
+    {"Big", 8u << 20}, {"Sub/Inner", 4097}, {"Sub/Tiny", 1}, {"Sub/Deeper/Leaf", 4095}, {"Workbook", 600},
 };
 
 std::vector<uint8_t> Content(const TStreamSpec& spec) {
@@ -34,9 +33,7 @@ std::vector<uint8_t> Content(const TStreamSpec& spec) {
   return bytes;
 }
 
-unsigned long Crc(const std::vector<uint8_t>& bytes) {
-  return crc32(0, bytes.data(), static_cast<uInt>(bytes.size()));
-}
+unsigned long Crc(const std::vector<uint8_t>& bytes) { return crc32(0, bytes.data(), static_cast<uInt>(bytes.size())); }
 
 void WriteSampleDocument(const std::string& path) {
   auto doc = TCompoundFile::CreateFile(Utf8ToWide(path));

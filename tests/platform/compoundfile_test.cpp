@@ -188,6 +188,37 @@ TEST(CompoundFile, ReadsAcrossSectorBoundariesInPieces) {
   EXPECT_EQ(0, std::memcmp(piece, data.data() + 12345, 10));
 }
 
+TEST(CompoundFile, NoStorageListsAndOpensNothing) {
+  TCFStorage none;
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.EnumElements().empty());
+  EXPECT_EQ(none.OpenStream(u"Workbook"), nullptr);
+  EXPECT_FALSE(none.OpenStorage(u"Sub"));
+  EXPECT_THROW(none.CreateStream(u"X"), ECompoundFileError);
+  EXPECT_THROW(none.CreateStorage(u"X"), ECompoundFileError);
+}
+
+// A document from elsewhere may hold a stream and a storage whose names
+// differ only in case: each opens as its own kind.
+TEST(CompoundFile, SameNameForAStreamAndAStorage) {
+  auto doc = TCompoundFile::CreateInMemory();
+  TCFStorage root = doc.Root();
+  WriteStream(root, u"Ab", {1, 2});
+  TCFStorage sub = root.CreateStorage(u"Bb");
+  WriteStream(sub, u"Inner", {3});
+  doc.Commit();
+  std::vector<uint8_t> bytes = doc.Bytes();
+  const size_t storageEntry = 512 + 512 + 128 * 2;  // directory ids: root, "Ab", "Bb"
+  ASSERT_EQ(bytes[storageEntry], 'B');
+  bytes[storageEntry] = 'A';
+  bytes[storageEntry + 2] = 'B';  // "AB"
+  auto back = TCompoundFile::OpenBytes(std::move(bytes));
+  EXPECT_EQ(ReadStream(back.Root(), u"ab"), (std::vector<uint8_t>{1, 2}));
+  TCFStorage backSub = back.Root().OpenStorage(u"ab");
+  ASSERT_TRUE(backSub);
+  EXPECT_EQ(ReadStream(backSub, u"Inner"), std::vector<uint8_t>{3});
+}
+
 TEST(CompoundFile, MisuseIsRefused) {
   auto doc = TCompoundFile::CreateInMemory();
   TCFStorage root = doc.Root();
@@ -222,7 +253,8 @@ struct TRawDir {
       for (uint32_t k = 0; k < 4; ++k) {
         const size_t p = sector(s) + 128 * k;
         Entry e;
-        for (size_t c = 0; c + 1 < image[p + 64] / 2u; ++c) e.Name += static_cast<char16_t>(image[p + 2 * c] | image[p + 2 * c + 1] << 8);
+        for (size_t c = 0; c + 1 < image[p + 64] / 2u; ++c)
+          e.Name += static_cast<char16_t>(image[p + 2 * c] | image[p + 2 * c + 1] << 8);
         e.Type = image[p + 66];
         e.Color = image[p + 67];
         e.Left = Le32(image, p + 68);
@@ -318,7 +350,8 @@ std::vector<uint8_t> BuildVersion4(const std::vector<uint8_t>& small, const std:
   const uint32_t fat[] = {0xFFFFFFFD, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE, 5, 6, 0xFFFFFFFE};
   for (uint32_t i = 0; i < 1024; ++i) SetLe32(image, at(0) + 4 * i, i < std::size(fat) ? fat[i] : 0xFFFFFFFF);
   const uint32_t miniSectors = static_cast<uint32_t>((small.size() + 63) / 64);
-  for (uint32_t i = 0; i < 1024; ++i) SetLe32(image, at(2) + 4 * i, i + 1 < miniSectors ? i + 1 : i < miniSectors ? 0xFFFFFFFE : 0xFFFFFFFF);
+  for (uint32_t i = 0; i < 1024; ++i)
+    SetLe32(image, at(2) + 4 * i, i + 1 < miniSectors ? i + 1 : i < miniSectors ? 0xFFFFFFFE : 0xFFFFFFFF);
   std::memcpy(image.data() + at(3), small.data(), small.size());
   std::memcpy(image.data() + at(4), large.data(), large.size());
   auto entry = [&](uint32_t id, const char16_t* name, uint8_t type, uint32_t right, uint32_t child, uint32_t start,
@@ -384,7 +417,8 @@ TEST(CompoundFile, DamagedDocumentsRaise) {
       {"FAT sector number past the end", [](auto& b) { SetLe32(b, 76, 5000); }},
       {"too many FAT sectors", [](auto& b) { SetLe32(b, 44, 1000000); }},
       // 237 FAT sectors need two DIFAT sectors; sector 14 (past the data) points to itself.
-      {"DIFAT loop", [](auto& b) { b.resize(512 * 301), SetLe32(b, 44, 237), SetLe32(b, 68, 14), SetLe32(b, 512 * 15 + 508, 14); }},
+      {"DIFAT loop",
+       [](auto& b) { b.resize(512 * 301), SetLe32(b, 44, 237), SetLe32(b, 68, 14), SetLe32(b, 512 * 15 + 508, 14); }},
       {"DIFAT ends early", [](auto& b) { b.resize(512 * 301), SetLe32(b, 44, 237); }},
       {"stream sector past the end", [&](auto& b) { SetLe32(b, dirEntry(1) + 116, 9999); }},
       {"directory chain loops", [&](auto& b) { SetLe32(b, fatEntry(1), 1); }},

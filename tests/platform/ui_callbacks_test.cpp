@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui_dialog_support.h"
+
 namespace rz {
 namespace {
 
@@ -49,19 +51,8 @@ RzUiCallbacks AllCallbacks(HostLog& log) { return {&log, MessageBoxProc, Progres
 TDialogModel Dialog() {
   TDialogModel dialog;
   dialog.Caption = u"Укажите \"параметры\"";
-  TDialogField text;
-  text.Name = u"Str_a";
-  text.Caption = u"A:\n";
-  text.Value = u"x";
-  TDialogField grid;
-  grid.Name = u"Grid_g";
-  grid.Kind = TDialogFieldKind::ftMultiChoice;
-  grid.Columns = {u"id", u"name"};
-  grid.ColumnShown = {false, true};
-  grid.Rows = {{u"1", u"один"}, {u"2", u"два"}};
-  grid.KeyColumn = 0;
-  grid.Selected = {1};
-  dialog.Fields = {text, grid};
+  dialog.Fields = {test::TextField(u"Str_a", u"A:\n", u"x"), test::GridField(u"Grid_g", u"", {{u"1", u"один"}, {u"2", u"два"}})};
+  dialog.Fields[1].Selected = {1};
   return dialog;
 }
 

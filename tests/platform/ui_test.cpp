@@ -7,6 +7,7 @@
 #include "platform/ui_noninteractive.h"
 #include "platform/ui_scripted.h"
 #include "platform/ui_terminal.h"
+#include "ui_dialog_support.h"
 
 namespace rz {
 namespace {
@@ -35,18 +36,8 @@ class TempStream {
 TDialogModel SampleDialog() {
   TDialogModel dialog;
   dialog.Caption = u"Параметры";
-  TDialogField city;
-  city.Name = u"Str_city";
-  city.Caption = u"Город";
-  city.Value = u"Тверь";
-  TDialogField region;
-  region.Name = u"Grid_region";
-  region.Caption = u"Регион";
-  region.Kind = TDialogFieldKind::ftMultiChoice;
-  region.Columns = {u"id", u"name"};
-  region.ColumnShown = {false, true};
-  region.Rows = {{u"10", u"Север"}, {u"20", u"Юг"}, {u"30", u"Запад"}};
-  dialog.Fields = {city, region};
+  dialog.Fields = {test::TextField(u"Str_city", u"Город", u"Тверь"),
+                   test::GridField(u"Grid_region", u"Регион", {{u"10", u"Север"}, {u"20", u"Юг"}, {u"30", u"Запад"}})};
   return dialog;
 }
 
