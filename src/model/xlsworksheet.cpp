@@ -91,8 +91,13 @@ void IXLSWorksheet::_SetXF(int Row, int Col, int XF) { FCells->GetOrCreateValue(
 
 void IXLSWorksheet::SetName(const WideString& Value) {
   if (!FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) return;
-  FWorksheetName = Value;
+  StoreName(Value);
   FWorkBook.IncChangeID();  // formulas naming the sheet see another sheet now
+}
+
+void IXLSWorksheet::StoreName(const WideString& Value) {
+  FWorksheetName = Value;
+  FNameKey = CaseKey(Value);
 }
 
 Variant IXLSWorksheet::Calculate(const WideString& Formula) {

@@ -56,6 +56,8 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int GetSheetID() const { return FSheetID; }
   int GetIndex() const { return FIndex; }  // 1-based position in the collection
   const WideString& GetName() const { return FWorksheetName; }
+  // The name folded for look-ups that ignore letter case.
+  const WideString& GetNameKey() const { return FNameKey; }
   // Stored only when the collection accepts the name for this sheet.
   void SetName(const WideString& Value);
   IXLSWorksheet* GetNext() const;
@@ -205,8 +207,11 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int FZoom = 100;
   bool FDisplayZeros = true;
   bool FDisplayRightToLeft = false;
+  void StoreName(const WideString& Value);
+
   int FIndex = 0;
   WideString FWorksheetName;
+  WideString FNameKey;
   int FScrollRow = 0;
   int FScrollColumn = 0;
   bool FSelected = false;
