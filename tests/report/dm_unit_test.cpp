@@ -151,6 +151,13 @@ TEST_P(ReportBankTest, ConnectFailureNamesDatabaseAndServerButNeverThePassword) 
   EXPECT_GT(Messages()[0].size(), prefix.size());  // the driver's own reason follows
   EXPECT_EQ(Messages()[0].find(u"top;secret"), WideString::npos);
   dm->DisconnectVyk();  // runs after a failed connect too
+  if (GetParam() == TBackendKind::Postgres) {  // a password inside the server text is masked
+    Server += u";PWD={in;side}";
+    dm->ConnectVyk();
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1].find(u"in;side"), WideString::npos);
+    EXPECT_NE(Messages()[1].find(u";PWD=***"), WideString::npos);
+  }
 }
 
 TEST_P(ReportBankTest, ReadsTheReportRowOrSaysItIsMissing) {
