@@ -85,6 +85,8 @@ double DateTimeToSerial(double Value) noexcept { return Value >= 1 && Value < 61
 
 double SerialToDateTime(double Serial) noexcept { return Serial >= 0 && Serial < 60 ? Serial + 1 : Serial; }
 
+void SerialToVarDate(Variant& Result, double Serial) { Result = Variant::FromDate(SerialToDateTime(Serial)); }
+
 std::string FloatToStrDot(double Value) {
   if (!std::isfinite(Value)) return std::string();
   const double tenths = std::round(std::fabs(Value) * 10);  // halves away from zero

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/sysutils.h"
+#include "platform/variant.h"
 
 namespace rz {
 
@@ -21,6 +22,8 @@ double DecodeRK(uint32_t RK) noexcept;
 // higher as date-time values.
 double DateTimeToSerial(double Value) noexcept;
 double SerialToDateTime(double Serial) noexcept;
+// The date variant of a serial.
+void SerialToVarDate(Variant& Result, double Serial);
 
 // Value with at most one decimal and no forced digit ("#.#": 12 -> "12",
 // 0.5 -> ".5", 0 -> ""), always with "." as the decimal point.

@@ -8,6 +8,7 @@
 #include "model/xlsaddress.h"
 #include "model/xlsrowcolinfo.h"
 #include "model/xlssst.h"
+#include "formula/xlscalc.h"
 
 namespace rz {
 
@@ -283,8 +284,7 @@ void TXLSCellHeap::NarrowRow(int32_t Row, int32_t Col) {
 // ---- moving and merging ----
 
 void TXLSCellHeap::MoveCell(int32_t srcrow, int32_t srccol, int32_t dstrow, int32_t dstcol, bool keepformat,
-                            int32_t /*row1*/, int32_t /*col1*/, int32_t /*row2*/, int32_t /*col2*/,
-                            int32_t /*drow*/, int32_t /*dcol*/) {
+                            int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t drow, int32_t dcol) {
   if (srcrow == dstrow && srccol == dstcol) return;
   if (!IsInsideGrid(dstrow, dstcol)) throw EXLSCellPosition("Cell position outside the sheet");
   DeleteValue(dstrow, dstcol);
@@ -295,6 +295,11 @@ void TXLSCellHeap::MoveCell(int32_t srcrow, int32_t srccol, int32_t dstrow, int3
     return;
   }
   if (keepformat && c->FXFIndex == 0) c->SetXFIndex(FWorkSheet, InheritedXFIndex(srcrow, srccol));
+  if (TXLSCompiledFormula* f = c->GetCompiledFormula()) {
+    std::unique_ptr<TXLSCompiledFormula> moved = f->GetCopy(row1, col1, row2, col2, drow, dcol);
+    delete f;
+    c->FCompiledFormula = moved.release();
+  }
   if (c->FValueType == xlEmpty && !c->IsMerged() && c->FXFIndex == InheritedXFIndex(dstrow, dstcol)) {
     DeleteValue(srcrow, srccol);
     return;

@@ -5,10 +5,21 @@
 #include "model/xlsbookutil.h"
 #include "model/xlsrowcolinfo.h"
 #include "model/xlssst.h"
+#include "formula/xlscalc.h"
 
 namespace rz {
 
+std::unique_ptr<TXLSCompiledFormula> TXLSCellHost::CompileFormula(const WideString&) { return nullptr; }
+
+WideString TXLSCellHost::FormulaText(const TXLSCompiledFormula&, int32_t, int32_t) { return WideString(); }
+
+int TXLSCellHost::FormulaValue(TXLSCompiledFormula&, int32_t, int32_t, Variant& Value) {
+  Value = Variant::Null();
+  return -100;
+}
+
 TXLSCellRef::~TXLSCellRef() {
+  if (FValueType == xlFormula) delete FCompiledFormula;
   if (FMerge && --FMerge->FRefs == 0) delete FMerge;
 }
 
@@ -22,16 +33,32 @@ void TXLSCellRef::ReleaseValue(TXLSCellHost& Ws) {
   if (FValueType == xlString) {
     Ws.GetStringTable().Remove(FStringIndex);
     FStringIndex = -1;
-    FValueType = xlEmpty;
+  } else if (FValueType == xlFormula) {
+    delete FCompiledFormula;
+    FDoubleValue = 0;
+  } else {
+    return;
   }
+  FValueType = xlEmpty;
+}
+
+void TXLSCellRef::SetCompiledFormula(TXLSCellHost& Ws, std::unique_ptr<TXLSCompiledFormula> Formula) {
+  if (!Formula || IsHiddenByMerge()) return;
+  ReleaseValue(Ws);
+  FCompiledFormula = Formula.release();
+  FValueType = xlFormula;
 }
 
 void TXLSCellRef::StoreText(TXLSCellHost& Ws, WideString Text) {
   if (Text.empty()) return;  // stays empty
   if (Text[0] == u'=') {
-    // Formula text is kept as text until a calculator compiles it.
-    FStringIndex = Ws.GetStringTable().Add(Text);
-    FValueType = xlString;
+    if (auto formula = Ws.CompileFormula(Text.substr(1))) {
+      FCompiledFormula = formula.release();
+      FValueType = xlFormula;
+    } else {  // not a formula: kept as the text it is
+      FStringIndex = Ws.GetStringTable().Add(Text);
+      FValueType = xlString;
+    }
     return;
   }
   if (Text[0] == u'\'') Text.erase(0, 1);
@@ -41,8 +68,9 @@ void TXLSCellRef::StoreText(TXLSCellHost& Ws, WideString Text) {
 }
 
 // By the variant's type code: Empty and Null empty the cell; numbers of every
-// width store as doubles, dates as serials, Booleans as 1 or 0; texts as
-// shared strings (one leading apostrophe dropped, so '=1 stays text);
+// width store as doubles, dates as serials, Booleans as 1 or 0; "=..." as a
+// formula when it compiles; other texts as shared strings (one leading
+// apostrophe dropped, so '=1 stays text);
 // anything else (errors, arrays, interfaces, non-finite numbers) only
 // releases a text, so a number cell keeps its number.
 void TXLSCellRef::SetValue(TXLSCellHost& Ws, const Variant& Value) {
@@ -80,11 +108,13 @@ int TXLSCellRef::GetCellValue(TXLSCellHost& Ws, Variant& Value) const {
       Value = Variant(FDoubleValue);
       return 1;
     case xlDateTime:
-      Value = Variant::FromDate(SerialToDateTime(FDoubleValue));
+      SerialToVarDate(Value, FDoubleValue);
       return 1;
     case xlBoolean:
       Value = Variant(FDoubleValue > 0);
       return 1;
+    case xlFormula:
+      return Ws.FormulaValue(*FCompiledFormula, FRow, FCol, Value);
     default:
       return -1;
   }
@@ -97,7 +127,9 @@ Variant TXLSCellRef::GetValue(TXLSCellHost& Ws) const {
 
 Variant TXLSCellRef::GetFormula(TXLSCellHost& Ws) const {
   if (IsHiddenByMerge()) return Variant::Null();
-  return GetValue(Ws);
+  if (FValueType != xlFormula) return GetValue(Ws);
+  WideString text = Ws.FormulaText(*FCompiledFormula, FRow, FCol);
+  return text.empty() ? Variant::Null() : Variant(std::move(text));
 }
 
 }  // namespace rz

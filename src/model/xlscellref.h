@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/sysutils.h"
 #include "platform/variant.h"
@@ -14,6 +15,7 @@ class TXLSStringTable;
 class TXLSFormatRefs;
 class TXLSRowInfoList;
 class TXLSColumnInfoList;
+class TXLSCompiledFormula;
 
 enum TXLSValueType : uint8_t { xlEmpty = 0, xlString = 1, xlDoubleNumber = 2, xlDateTime = 3, xlBoolean = 4, xlFormula = 5 };
 
@@ -28,6 +30,17 @@ class TXLSCellHost {
   virtual TXLSColumnInfoList& GetColumnInfoList() = 0;
   // Turns wrap-text on in the format of the cell at Row, Col.
   virtual void SetWrapText(int32_t Row, int32_t Col) = 0;
+  // The formula hooks of a sheet that has a calculator; without one, "=..."
+  // stays text, nothing renders and nothing evaluates (-100).
+  // Formula text without its "=" compiled for the sheet; nullptr when it
+  // does not compile.
+  virtual std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text);
+  // "=" and the formula as the calculator renders it for the cell (braces
+  // for an array formula); empty when it cannot be rendered.
+  virtual WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col);
+  // The formula evaluated for the cell: 1, or the evaluator's result code
+  // with Value Null.
+  virtual int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value);
 
  protected:
   ~TXLSCellHost() = default;
@@ -59,8 +72,15 @@ class TXLSCellRef {
   void SetXFIndex(TXLSCellHost& Ws, int32_t XF);
   // 1-based shared-string slot of a text cell; -1 once released.
   int32_t GetStringIndex() const noexcept { return FStringIndex; }
-  // The number, date serial or 0/1 of a Boolean cell.
-  double GetDoubleValue() const noexcept { return FDoubleValue; }
+  // The number, date serial or 0/1 of a Boolean cell (0 for a formula cell).
+  double GetDoubleValue() const noexcept { return FValueType == xlFormula ? 0 : FDoubleValue; }
+  // The formula of a formula cell, else nullptr.
+  TXLSCompiledFormula* GetCompiledFormula() const noexcept {
+    return FValueType == xlFormula ? FCompiledFormula : nullptr;
+  }
+  // Makes the cell a formula cell owning Formula (nothing for nullptr or a
+  // cell hidden by a merge).
+  void SetCompiledFormula(TXLSCellHost& Ws, std::unique_ptr<TXLSCompiledFormula> Formula);
 
   bool IsMerged() const noexcept { return FMerge != nullptr; }
   // The area's first cell (itself for the first), nullptr when not merged.
@@ -84,8 +104,8 @@ class TXLSCellRef {
  private:
   friend class TXLSCellHeap;
 
-  // Gives back what the value holds (a shared-string reference); the cell
-  // is then empty.
+  // Gives back what the value holds (a shared-string reference, a formula);
+  // the cell is then empty.
   void ReleaseValue(TXLSCellHost& Ws);
   void StoreText(TXLSCellHost& Ws, WideString Text);
 
@@ -94,7 +114,10 @@ class TXLSCellRef {
   TXLSValueType FValueType = xlEmpty;
   int32_t FXFIndex = 0;
   int32_t FStringIndex = -1;
-  double FDoubleValue = 0;
+  union {  // by FValueType: the formula of a formula cell, else the number
+    double FDoubleValue = 0;
+    TXLSCompiledFormula* FCompiledFormula;
+  };
   TXLSMergeInfo* FMerge = nullptr;
 };
 

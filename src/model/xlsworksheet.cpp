@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/xlsaddress.h"
+#include "model/xlsfiledispatch.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheets.h"
 
@@ -164,6 +165,12 @@ void IXLSWorksheet::Move(IXLSWorksheet* Before, IXLSWorksheet* After) {
     target = After->GetIndex() < FIndex ? After->GetIndex() + 1 : After->GetIndex();
   if (target > 0) FWorkBook.GetWorkSheets().MoveSheet(FIndex, target);
 }
+
+int IXLSWorksheet::SaveAs(const WideString& FileName, int FileFormat) {
+  return SaveSheetToFile(*this, FileName, FileFormat);
+}
+
+int IXLSWorksheet::SaveAs(TStream& Stream, int FileFormat) { return SaveSheetToStream(*this, Stream, FileFormat); }
 
 int IXLSWorksheet::SetFirstSheet() {
   FWorkBook.SetFirstSheet(FIndex - 1);

@@ -11,6 +11,7 @@
 #include "model/xlspanes.h"
 #include "model/xlsprotect.h"
 #include "model/xlsrowcolinfo.h"
+#include "platform/streams.h"
 #include "platform/sysutils.h"
 #include "platform/variant.h"
 
@@ -130,6 +131,14 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   // Formula text without "=" compiled for this sheet and evaluated at A1;
   // Null when it does not compile or evaluate.
   Variant Calculate(const WideString& Formula);
+  // Saves this sheet: 4 as RTF, 3 as HTML and 5..8 as text of its used
+  // range; -1 for any other code. 1 or a negative code.
+  int SaveAs(const WideString& FileName, int FileFormat);
+  int SaveAs(TStream& Stream, int FileFormat);
+  int SaveAsHTML(const WideString& FileName) { return SaveAs(FileName, 3); }
+  int SaveAsRTF(const WideString& FileName) { return SaveAs(FileName, 4); }
+  int SaveAsRTF(TStream& Stream) { return SaveAs(Stream, 4); }
+  int SaveAsCSV(const WideString& FileName) { return SaveAs(FileName, 5); }
   // The workbook's first visible tab becomes this sheet; 1.
   virtual int SetFirstSheet();
 

@@ -5,6 +5,9 @@
 #include <map>
 #include <set>
 
+#include "formula/xlscalc.h"
+#include "formula/xlsextern.h"
+#include "model/xlscellheap.h"
 #include "model/xlscellref.h"
 #include "model/xlsrowcolinfo.h"
 #include "model/xlssst.h"
@@ -34,7 +37,30 @@ class TTestCellHost : public TXLSCellHost {
   TXLSRowInfoList& GetRowInfoList() override { return FRows; }
   TXLSColumnInfoList& GetColumnInfoList() override { return FCols; }
   void SetWrapText(int32_t Row, int32_t Col) override { FWrapped.insert({Row, Col}); }
+  std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text) override {
+    return FCalc.GetCompiledFormula(Text, 1);
+  }
+  WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) override {
+    return FCalc.GetUnCompiledFormula(Formula, Row, Col);
+  }
+  int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) override {
+    const int rc = FCalc.GetValue(1, Formula, 0, Value, Row, Col);
+    if (rc != 1) Value = Variant::Null();
+    return rc;
+  }
 
+  // The heap whose cells formulas read (one sheet, index 1).
+  TXLSCellHeap* FHeap = nullptr;
+  TXLSExternSheet FExtern;
+  TXLSCalculator FCalc{&FExtern, [this](int32_t, int32_t Row, int32_t Col, Variant& Value, bool& OutOfUsedRange) {
+                         TXLSCellRef* c = FHeap ? FHeap->GetValue(Row, Col) : nullptr;
+                         OutOfUsedRange = !c;
+                         if (!c) {
+                           Value = Variant::Null();
+                           return 1;
+                         }
+                         return c->GetCellValue(*this, Value);
+                       }};
   TXLSStringTable FStrings;
   TCountingFormatRefs FRefs;
   TXLSRowInfoList FRows{&FRefs};

@@ -91,6 +91,15 @@ TEST(DateSerials, ShiftAroundTheMissingLeapDay) {
   }
 }
 
+TEST(DateSerials, SerialToVarDateGivesADateVariant) {
+  Variant v;
+  SerialToVarDate(v, 59);
+  EXPECT_TRUE(v.IsDate());
+  EXPECT_EQ(v.AsDouble(), 60);
+  SerialToVarDate(v, 61);
+  EXPECT_EQ(v.AsDouble(), 61);
+}
+
 TEST(FloatToStrDot, OneOptionalDecimalWithADot) {
   struct Case {
     double v;

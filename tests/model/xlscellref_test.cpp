@@ -15,6 +15,7 @@ class CellValueTest : public ::testing::Test {
   TTestCellHost host;
   TXLSCellHeap heap{host};
   TXLSCellRef* cell = heap.GetOrCreateValue(2, 3);
+  void SetUp() override { host.FHeap = &heap; }
 };
 
 TEST_F(CellValueTest, VariantKindsGiveTheirValueTypes) {
@@ -72,7 +73,7 @@ TEST_F(CellValueTest, TextRules) {
       {u"'", xlString, u""},
       {u"''x", xlString, u"'x"},
       {u"", xlEmpty, u""},
-      {u"=1+2", xlString, u"=1+2"},  // kept whole while no calculator compiles it
+      {u"=1+", xlString, u"=1+"},  // does not compile: kept whole as text
   };
   for (const Case& c : cases) {
     cell->SetValue(host, Variant(c.in));
@@ -116,6 +117,38 @@ TEST_F(CellValueTest, SharedStringCountsFollowSetOverwriteAndDelete) {
   heap.DeleteValue(9, 9);
   EXPECT_EQ(host.FStrings.TotalCount(), 0);
   EXPECT_EQ(host.FStrings.UniqueCount(), 0);
+}
+
+TEST_F(CellValueTest, FormulasCompileEvaluateAndRenderBack) {
+  heap.GetOrCreateValue(0, 0)->SetValue(host, Variant(4.0));
+  cell->SetValue(host, Variant(u"=A1*2+1"));
+  ASSERT_EQ(cell->GetValueType(), xlFormula);
+  EXPECT_TRUE(cell->HasFormula());
+  ASSERT_NE(cell->GetCompiledFormula(), nullptr);
+  EXPECT_EQ(cell->GetValue(host).AsDouble(), 9.0);
+  EXPECT_EQ(cell->GetFormula(host).AsString(), u"=A1*2+1");
+  heap.GetValue(0, 0)->SetValue(host, Variant(u"text"));
+  Variant v;
+  EXPECT_NE(cell->GetCellValue(host, v), 1);  // #VALUE!: the evaluator's code, and Null
+  EXPECT_TRUE(v.IsNull());
+  EXPECT_TRUE(cell->GetValue(host).IsNull());
+  cell->SetValue(host, Variant(2.0));  // the formula is freed (ASan checks)
+  EXPECT_EQ(cell->GetCompiledFormula(), nullptr);
+  EXPECT_EQ(cell->GetFormula(host).AsDouble(), 2.0);
+}
+
+TEST_F(CellValueTest, MovedFormulasFollowTheirReferences) {
+  // A1:B1 moves down by 5 rows; B1's reference to A1 moves with the area,
+  // its reference to C1 outside the area stays.
+  heap.GetOrCreateValue(0, 0)->SetValue(host, Variant(4.0));
+  heap.GetOrCreateValue(0, 2)->SetValue(host, Variant(1.0));
+  heap.GetOrCreateValue(0, 1)->SetValue(host, Variant(u"=A1+C1"));
+  heap.MoveCell(0, 0, 5, 0, false, 0, 0, 0, 1, 5, 0);
+  heap.MoveCell(0, 1, 5, 1, false, 0, 0, 0, 1, 5, 0);
+  TXLSCellRef* moved = heap.GetValue(5, 1);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->GetFormula(host).AsString(), u"=A6+C1");
+  EXPECT_EQ(moved->GetValue(host).AsDouble(), 5.0);
 }
 
 TEST_F(CellValueTest, BooleanReadsTrueOnlyAbove0) {

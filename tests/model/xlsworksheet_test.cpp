@@ -198,6 +198,13 @@ TEST_F(SheetTest, ProtectionAndPageBreaks) {
   EXPECT_EQ(sheet.RepeatColumns(1, 2), -1);
 }
 
+TEST_F(SheetTest, SaveRefusesWhatNoExporterWrites) {
+  TMemoryStream out;
+  for (int code : {0, 1, 2, 9, 10}) EXPECT_EQ(sheet.SaveAs(out, code), -1) << code;
+  for (int code : {3, 4, 5, 6, 7, 8}) EXPECT_LT(sheet.SaveAs(out, code), 0) << code;
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
 TEST_F(SheetTest, SetFirstSheet) {
   IXLSWorksheet* second = book->GetWorkSheets().Add();
   EXPECT_EQ(second->SetFirstSheet(), 1);

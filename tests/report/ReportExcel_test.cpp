@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../dbtest_support.h"
+#include "../spawn_support.h"
 #include "runnerbank_support.h"
 #include "platform/launcher.h"
 #include "platform/ui_scripted.h"
@@ -18,17 +19,13 @@ namespace rz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadAll;
 
 struct TFilled {
   WideString File, Ext, P, N;
   int StoredP = 0;  // rows named p in tabUserParams
   bool operator==(const TFilled&) const = default;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -297,6 +294,21 @@ TEST_F(StringRunnerTest, OneFileUnderTheGivenNameOpenedByItsExtension) {
     }
   }
   EXPECT_TRUE(FUi->Messages().empty());
+}
+
+TEST_F(StringRunnerTest, ResultIsOpenedAsOneArgumentLeavingNoChild) {
+  const fs::path bin = FDir / "bin";
+  fs::create_directories(bin);
+  SetLaunchProgram(TOpenKind::okSpreadsheet, test::WriteArgsScript(bin).string());
+  SetLauncher(nullptr);  // the real launcher
+  ReportFile = u"отчет с пробелом.xls";
+  OpenResult = true;
+  RunReportString();
+  SetLaunchProgram(TOpenKind::okSpreadsheet, "");
+  EXPECT_TRUE(Success);
+  EXPECT_TRUE(test::OwnChildren().empty());
+  ASSERT_TRUE(test::AppearsWithin(bin / "args", std::chrono::seconds(10)));
+  EXPECT_EQ(ReadAll(bin / "args"), "1\n" + FDir.string() + "/отчет с пробелом.xls");
 }
 
 TEST_F(StringRunnerTest, ParameterOtherThanStrFails) {
