@@ -184,11 +184,14 @@ TEST_F(Tokens, ArrayConstantsCarryTheirValues) {
   auto back = Book.Calc.GetTranslatedFormula(*blob, 0, 0x500);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(WideToUtf8(Book.Calc.GetUnCompiledFormula(*back, 0, 0)), "={1,\"a\",TRUE;2,#N/A,}");
-  // values that do not parse leave the formula without them
+  // values that do not parse leave the formula without them, and such a
+  // formula is not written
   Bytes cut(data.begin(), data.begin() + 16);
   auto partial = Book.Calc.GetTranslatedFormula(*BlobOf(cut), 0, 0x600);
   ASSERT_NE(partial, nullptr);
   EXPECT_EQ(partial->FExtData, nullptr);
+  EXPECT_EQ(WideToUtf8(Book.Calc.GetUnCompiledFormula(*partial, 0, 0)), "={0}");
+  EXPECT_EQ(Book.Calc.GetStoreDataExt(*partial, ocValue, 0, 0, 0, blob), -1);
 }
 
 TEST_F(Tokens, ArrayFormulaRecords) {
