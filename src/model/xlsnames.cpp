@@ -328,6 +328,11 @@ void TXLSName::SetVisible(bool Value) {
   if (TXLSCustomName* name = Find()) name->SetIsHidden(!Value);
 }
 
+bool TXLSName::GetRefersToArea(TXLSCalcRange& Area) const {
+  const TXLSCustomName* name = Find();
+  return name && name->GetParent().GetSingleArea(*name, Area);
+}
+
 void TXLSName::Delete() {
   if (TXLSCustomName* name = Find()) name->Delete();
 }

@@ -173,6 +173,8 @@ class TXLSName : public TXLSObject {
   void SetVisible(bool Value);
   void Delete();
   bool IsValid() const { return Find() != nullptr; }
+  // The one area the name refers to (see TXLSCustomNames::GetSingleArea).
+  bool GetRefersToArea(TXLSCalcRange& Area) const;
 
  private:
   TXLSCustomName* Find() const;

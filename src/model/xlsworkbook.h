@@ -1,6 +1,7 @@
 // TXLSWorkbook: the root of the workbook model. It owns the sheets and the
 // workbook-wide tables, opens files through the format loader and saves by
-// file-format code; IXLSWorkBook is a counted reference to it.
+// file-format code; IXLSWorkBook is a counted reference to it. Make it with
+// MakeXLS: the views it hands out (names) hold counted references to it.
 #pragma once
 
 #include <cstdint>

@@ -43,6 +43,27 @@ void IXLSWorksheet::SetWrapText(int32_t Row, int32_t Col) {
   _SetXF(Row, Col, wrapped);
 }
 
+std::unique_ptr<TXLSCompiledFormula> IXLSWorksheet::CompileFormula(const WideString& Text) {
+  return FWorkBook.GetCompiledFormula(Text, FSheetID);
+}
+
+WideString IXLSWorksheet::FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) {
+  return FWorkBook.GetUnCompiledFormula(Formula, Row, Col);
+}
+
+int IXLSWorksheet::FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) {
+  return FWorkBook.GetFormulaValue(FIndex, Formula, Row, Col, Value);
+}
+
+void IXLSWorksheet::_SetCompiledFormula(int Row, int Col, std::unique_ptr<TXLSCompiledFormula> Formula) {
+  if (Formula) FCells->GetOrCreateValue(Row, Col)->SetCompiledFormula(*this, std::move(Formula));
+}
+
+TXLSCompiledFormula* IXLSWorksheet::_GetCompiledFormula(int Row, int Col) {
+  const TXLSCellRef* cell = FCells->GetValue(Row, Col);
+  return cell ? cell->GetCompiledFormula() : nullptr;
+}
+
 TXLSArea IXLSWorksheet::GetUsedArea() const {
   if (FCells->GetRowCount() == 0 || FCells->GetColCount() == 0) return TXLSArea{};
   return TXLSArea{FCells->GetMinRow(), FCells->GetMinCol(), FCells->GetMaxRow(), FCells->GetMaxCol()};
@@ -70,8 +91,13 @@ void IXLSWorksheet::_SetXF(int Row, int Col, int XF) { FCells->GetOrCreateValue(
 
 void IXLSWorksheet::SetName(const WideString& Value) {
   if (!FWorkBook.GetWorkSheets().IsValidSheetName(FIndex, Value)) return;
-  FWorksheetName = Value;
+  StoreName(Value);
   FWorkBook.IncChangeID();  // formulas naming the sheet see another sheet now
+}
+
+void IXLSWorksheet::StoreName(const WideString& Value) {
+  FWorksheetName = Value;
+  FNameKey = CaseKey(Value);
 }
 
 Variant IXLSWorksheet::Calculate(const WideString& Formula) {

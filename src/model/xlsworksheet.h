@@ -56,6 +56,8 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int GetSheetID() const { return FSheetID; }
   int GetIndex() const { return FIndex; }  // 1-based position in the collection
   const WideString& GetName() const { return FWorksheetName; }
+  // The name folded for look-ups that ignore letter case.
+  const WideString& GetNameKey() const { return FNameKey; }
   // Stored only when the collection accepts the name for this sheet.
   void SetName(const WideString& Value);
   IXLSWorksheet* GetNext() const;
@@ -68,6 +70,10 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   TXLSStringTable& GetStringTable() override;
   TXLSFormatRefs& GetFormatRefs() override;
   void SetWrapText(int32_t Row, int32_t Col) override;
+  // Formulas of the cells go through the workbook's calculator.
+  std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text) override;
+  WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) override;
+  int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) override;
   // The area of the used cells; the cell A1 when there are none.
   TXLSArea GetUsedArea() const;
   // The area of 1-based corners, each clamped to the grid, as 0-based
@@ -82,6 +88,11 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int GetRowXFIndex(int Row) const { return FRowInfo->GetXF(Row); }
   // The cell, made when missing, takes format XF; its reference moves along.
   void _SetXF(int Row, int Col, int XF);
+  // The cell, made when missing, becomes a formula cell owning Formula;
+  // nothing happens for nil.
+  void _SetCompiledFormula(int Row, int Col, std::unique_ptr<TXLSCompiledFormula> Formula);
+  // The formula of a formula cell, nil otherwise.
+  TXLSCompiledFormula* _GetCompiledFormula(int Row, int Col);
 
   // View settings.
   int GetScrollRow() const override { return FScrollRow + 1; }
@@ -196,8 +207,11 @@ class IXLSWorksheet : public TXLSPaneHost, public TXLSPageSetupHost, public TXLS
   int FZoom = 100;
   bool FDisplayZeros = true;
   bool FDisplayRightToLeft = false;
+  void StoreName(const WideString& Value);
+
   int FIndex = 0;
   WideString FWorksheetName;
+  WideString FNameKey;
   int FScrollRow = 0;
   int FScrollColumn = 0;
   bool FSelected = false;

@@ -57,7 +57,7 @@ IXLSWorksheet* IXLSWorkSheets::AddAfter(int Index) {
 
 IXLSWorksheet* IXLSWorkSheets::InsertSheet(int Position) {
   auto sheet = std::make_unique<IXLSWorksheet>(FWorkbook, NewSheetID());
-  sheet->FWorksheetName = NewSheetName();
+  sheet->StoreName(NewSheetName());
   const size_t at = static_cast<size_t>(std::clamp(Position, 1, Count() + 1) - 1);
   IXLSWorksheet* made = FWorkSheets.insert(FWorkSheets.begin() + static_cast<std::ptrdiff_t>(at), std::move(sheet))->get();
   Renumber(at);
@@ -103,7 +103,7 @@ void IXLSWorkSheets::Renumber(size_t From) {
 int IXLSWorkSheets::GetIndexByName(const WideString& SheetName) const {
   const WideString key = CaseKey(SheetName);
   for (const auto& sheet : FWorkSheets)
-    if (CaseKey(sheet->GetName()) == key) return sheet->GetIndex();
+    if (sheet->GetNameKey() == key) return sheet->GetIndex();
   return -1;
 }
 
@@ -129,7 +129,7 @@ bool IXLSWorkSheets::IsValidSheetName(int Index, const WideString& Name) const {
   if (Name.find_first_of(u"[]:*?/\\") != WideString::npos) return false;
   const WideString key = CaseKey(Name);
   for (const auto& sheet : FWorkSheets)
-    if (sheet->GetIndex() != Index && CaseKey(sheet->GetName()) == key) return false;
+    if (sheet->GetIndex() != Index && sheet->GetNameKey() == key) return false;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/dbbackend.h"
@@ -108,7 +109,7 @@ int64_t CurrencyOf(const WideString& text) {
   const TFormatSettings& settings = FormatSettings();
   int64_t scaled = 0;
   if (TryStrToCurrency(text, settings.DecimalSeparator, scaled)) return scaled;
-  double value = 0;
+  double value = 0;  // an exponent form; the amount times 10000 must fit 64 bits
   if (TryStrToFloat(text, value, settings) && std::fabs(value) < 9.2e14)
     return std::llround(value * 10000.0);
   return 0;
@@ -158,41 +159,34 @@ void Tdm::Fail(const WideString& message) {
   Success = false;
 }
 
+// The name the per-user rows are stored under: the server's login name for
+// the connection; a SQLite file has no logins.
 WideString Tdm::LoginName() {
-  switch (FConnection->Backend()) {
-    case TDbBackend::SQLite: {
-      if (!UserName.empty()) return UserName;
-      const passwd* user = getpwuid(geteuid());
-      return user ? Utf8ToWide(user->pw_name) : WideString();
-    }
-    case TDbBackend::PostgreSQL: {
-      TDbQuery q(u"sqlGetUserName", FConnection.get());
-      q.SetSQL(u"SELECT session_user AS user_name");
-      q.Open();
-      return FieldText(q, u"user_name");
-    }
-    default: {
-      TDbQuery q(u"sqlGetUserName", FConnection.get());
-      q.SetSQL(u"SELECT SYSTEM_USER AS user_name");
-      q.Open();
-      return FieldText(q, u"user_name");
-    }
+  const TDbBackend backend = FConnection->Backend();
+  if (backend == TDbBackend::SQLite) {
+    if (!UserName.empty()) return UserName;
+    const passwd* user = getpwuid(geteuid());
+    return user ? Utf8ToWide(user->pw_name) : WideString();
   }
+  TDbQuery sqlGetUserName(u"sqlGetUserName", FConnection.get());
+  sqlGetUserName.SetSQL(backend == TDbBackend::PostgreSQL ? u"SELECT session_user AS user_name"
+                                                          : u"SELECT SYSTEM_USER AS user_name");
+  sqlGetUserName.Open();
+  return FieldText(sqlGetUserName, u"user_name");
+}
+
+std::array<TDbQuery*, 6> Tdm::FixedQueries() {
+  return {&qryReport, &qryTables, &qryBands, &qryUserParams, &qryUserWhile, &qryNullParams};
 }
 
 void Tdm::ConnectVyk() {
   DisconnectVyk();
   try {
     FConnection = OpenDbConnection({Server, Database, UserName, Password});
-    for (TDbQuery* q : {&qryReport, &qryTables, &qryBands, &qryUserParams, &qryUserWhile,
-                        &qryNullParams})
-      q->SetConnection(FConnection.get());
+    for (TDbQuery* q : FixedQueries()) q->SetConnection(FConnection.get());
     qryUserParams.SetSQL(InServerOrder(kUserParamsSql, FConnection->Backend(), false));
     UserName = LoginName();
-  } catch (const Exception& e) {
-    Fail(u"Не удалось подключиться к базе " + Database + u" на сервере " +
-         MaskServerSecrets(Server) + u"." + WideString(kLfCr) + e.Message());
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // the library's own exceptions carry UTF-8 too
     Fail(u"Не удалось подключиться к базе " + Database + u" на сервере " +
          MaskServerSecrets(Server) + u"." + WideString(kLfCr) + Utf8ToWide(e.what()));
   }
@@ -200,9 +194,7 @@ void Tdm::ConnectVyk() {
 
 void Tdm::DisconnectVyk() {
   ResetTableQueries(1);
-  for (TDbQuery* q : {&qryReport, &qryTables, &qryBands, &qryUserParams, &qryUserWhile,
-                      &qryNullParams})
-    q->SetConnection(nullptr);
+  for (TDbQuery* q : FixedQueries()) q->SetConnection(nullptr);
   FConnection.reset();
 }
 

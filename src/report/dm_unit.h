@@ -10,6 +10,7 @@
 // TableMode, ParamString) are read when an operation runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -95,6 +96,7 @@ class Tdm {
 
  private:
   void Fail(const WideString& message);
+  std::array<TDbQuery*, 6> FixedQueries();
   bool OpenFixed(TDbQuery& query, const WideString& failure);
   WideString LoginName();
   bool CreateTableQueries();

@@ -53,6 +53,14 @@ class TFakeBook {
   }
   void RemoveSheet(int32_t Index) { FSheets.erase(FSheets.begin() + (Index - 1)); }
 
+  // Every stored cell: sheet, row, column, value, formula (nullptr for a value).
+  template <class Visit>
+  void ForEachCell(const Visit& F) const {
+    for (const auto& [key, cell] : FCells)
+      F(std::get<0>(key), std::get<1>(key), std::get<2>(key), cell.Value, cell.Formula.get());
+  }
+  const std::vector<TName>& Names() const { return FNames; }
+
   int32_t Eval(int32_t Sheet, int32_t Row, int32_t Col, Variant& V) {
     bool outside = false;
     return CellValue(Sheet, Row, Col, V, outside);

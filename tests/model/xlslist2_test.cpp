@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace rz {
 namespace {
 
@@ -214,6 +216,39 @@ TEST(TXLSObjectKeyList, CompactionWithGapsSavesDefaultGapsOnly) {
   EXPECT_EQ(list.GetSaveIndex(3), 0);
   EXPECT_EQ(list.GetSaveIndex(5), 3);
   EXPECT_EQ(list.Value(list.GetReferredIndex(2)), 50);
+}
+
+// Random edits keep the counts consistent and the index pointing at equal keys.
+TEST(TXLSObjectKeyList, RandomEditsKeepCountsAndIndexConsistent) {
+  TNumList list(3, 0);
+  std::mt19937 rng(12345);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 5000; ++step) {
+    const int index = pick(list.Count() + 2) - 1;
+    switch (pick(5)) {
+      case 0: list.SetKey(index, K(pick(25))); break;
+      case 1: list.ReplaceIndex(index, pick(list.Count() + 1)); break;
+      case 2: list.DecReferredCount(index); break;
+      case 3: list.IncReferredCount(index); break;
+      default: list.SetKeyItem(pick(40), K(pick(25))); break;
+    }
+    int referred = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+      const int count = list.GetRefCount(i);
+      ASSERT_GE(count, 0);
+      ASSERT_TRUE(i >= 3 || count == 0) << "default position counted";
+      if (count > 0) ++referred;
+    }
+    ASSERT_EQ(list.GetReferredCount(), referred) << step;
+  }
+  const int size = list.Count();
+  for (int i = 0; i < size; ++i) {
+    const TNumKey probe(list.Value(i));
+    const int found = list.SetKey(-1, probe);
+    ASSERT_EQ(list.Value(found), probe.V);
+    list.DecReferredCount(found);
+  }
+  EXPECT_EQ(list.Count(), size);  // every stored key was found, none added
 }
 
 TEST(TXLSObjectKeyList, ClearKeepsDefaultsSetting) {

@@ -81,6 +81,13 @@ TEST_F(NameFormulaTest, RangeOfSeveralSheetsIsNoSingleArea) {
   EXPECT_FALSE(names.GetSingleArea(*both, area));
   TXLSCustomName* constant = names.Add(u"Rate", u"=0.25", true);
   EXPECT_FALSE(names.GetSingleArea(*constant, area));
+  IXLSName view = book->GetNames()->GetItemByName(u"Both");
+  EXPECT_FALSE(view->GetRefersToArea(area));
+  names.Add(u"One", u"=Sheet2!$C$4", true);
+  ASSERT_TRUE(book->GetNames()->GetItemByName(u"one")->GetRefersToArea(area));
+  EXPECT_EQ(area.FSheetIndex, 2);
+  EXPECT_EQ(area.FRow1, 3);
+  EXPECT_EQ(area.FCol1, 2);
 }
 
 TEST_F(NameFormulaTest, NamesInCalculations) {

@@ -200,7 +200,10 @@ TEST_F(XFsTest, FreshBinaryRecords) {
   const std::vector<uint8_t> xf1 = {0xE0, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00,
                                     0x00, 0xF4, 0,    0,    0,    0,    0,    0,    0,    0,    0xC0, 0x20};
   EXPECT_EQ(Bytes(*xfs.GetXFBlob(1, FileFormatBIFF8)), xf1);
-  EXPECT_EQ(xfs.GetXFBlob(0, FileFormatBIFF5)->GetDataSize(), 20u);
+  const std::vector<uint8_t> xf15biff5 = {0xE0, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                          0x20, 0x00, 0xC0, 0x20, 0,    0,    0,    0,    0,    0};
+  xfs.CreateAllReferredList(TransformModeBIFF5);
+  EXPECT_EQ(Bytes(*xfs.GetXFBlob(15, FileFormatBIFF5)), xf15biff5);
   const std::vector<uint8_t> comma = {0x93, 0x02, 0x04, 0x00, 0x13, 0x80, 0x03, 0xFF};
   EXPECT_EQ(Bytes(*xfs.GetStyles().GetStyleBlob(0, FileFormatBIFF8, 1252)), comma);
 }
@@ -216,6 +219,11 @@ TEST_F(XFsTest, RecountSavesEveryUsedFormatAndItsParent) {
   EXPECT_EQ(xfs.GetXF(cell).FParentStyleIndex, s);
   EXPECT_EQ(xfs.GetRefCount(s), 0);
   const int orphan = xfs.SetFontItalic(0, true, false);
+  auto named = TXLSStyleXFs::CreateNewXFormat();
+  named->SetIsStyleXF(true);
+  named->FFontIndex = 3;
+  const int n = xfs.SetXF(-1, std::move(named));
+  xfs.GetStyles().AddStyle(u"Mine", n);
   // The cells hold `cell` twice; the count drifted (orphan is no longer used).
   xfs.RecountReferences([&](const std::function<void(int)>& use) {
     use(cell);
@@ -224,7 +232,9 @@ TEST_F(XFsTest, RecountSavesEveryUsedFormatAndItsParent) {
   });
   EXPECT_EQ(xfs.GetRefCount(cell), 2);
   EXPECT_EQ(xfs.GetRefCount(orphan), 0);
+  EXPECT_EQ(xfs.GetRefCount(n), 1);  // named by a style
   xfs.CreateAllReferredList(TransformModeBIFF8);
+  EXPECT_GT(xfs.GetSaveIndex(n), 0);
   EXPECT_EQ(xfs.GetSaveIndex(orphan), 0);
   EXPECT_GT(xfs.GetSaveIndex(cell), 0);
   EXPECT_GT(xfs.GetSaveIndex(s), 0);

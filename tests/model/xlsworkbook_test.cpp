@@ -86,6 +86,39 @@ TEST_F(WorkbookTest, CellValuesReachTheCalculator) {
   EXPECT_FALSE(outside);  // inside the used rows and columns, but no cell
 }
 
+TEST_F(WorkbookTest, FormulaCellsThroughTheSheets) {
+  IXLSWorksheet* data = book->GetWorkSheets().Add();
+  IXLSWorksheet* report = book->GetWorkSheets().Add();
+  data->SetName(u"Data");
+  data->GetCells().GetOrCreateValue(0, 0)->SetValue(*data, Variant(4.0));
+  TXLSCellRef* total = report->GetCells().GetOrCreateValue(1, 1);
+  total->SetValue(*report, Variant(u"=Data!A1*10+A1"));
+  ASSERT_EQ(total->GetValueType(), xlFormula);
+  EXPECT_EQ(total->GetFormula(*report).AsString(), u"=Data!A1*10+A1");
+  EXPECT_EQ(total->GetValue(*report).AsDouble(), 40);
+  report->GetCells().GetOrCreateValue(0, 0)->SetValue(*report, Variant(2.0));
+  book->IncChangeID();  // a changed value: the range operations raise the change id
+  EXPECT_EQ(total->GetValue(*report).AsDouble(), 42);
+
+  report->_SetCompiledFormula(5, 5, book->GetCompiledFormula(u"B2+1", report->GetSheetID()));
+  ASSERT_NE(report->_GetCompiledFormula(5, 5), nullptr);
+  EXPECT_EQ(report->GetCells().GetValue(5, 5)->GetValue(*report).AsDouble(), 43);
+  report->_SetCompiledFormula(6, 6, nullptr);
+  EXPECT_EQ(report->GetCells().GetValue(6, 6), nullptr);
+  EXPECT_EQ(report->_GetCompiledFormula(0, 0), nullptr);
+
+  data->SetName(u"Input");
+  EXPECT_EQ(total->GetFormula(*report).AsString(), u"=Input!A1*10+A1");
+}
+
+TEST_F(WorkbookTest, CircularFormulaReadsAsNull) {
+  IXLSWorksheet* sheet = book->GetWorkSheets().Add();
+  TXLSCellRef* a1 = sheet->GetCells().GetOrCreateValue(0, 0);
+  a1->SetValue(*sheet, Variant(u"=B1+1"));
+  sheet->GetCells().GetOrCreateValue(0, 1)->SetValue(*sheet, Variant(u"=A1+1"));
+  EXPECT_TRUE(a1->GetValue(*sheet).IsNull());
+}
+
 TEST_F(WorkbookTest, ReferenceStyleAndChangeID) {
   book->SetReferenceStyle(-5);
   EXPECT_EQ(book->GetReferenceStyle(), 1);

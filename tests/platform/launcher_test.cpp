@@ -3,60 +3,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include "../spawn_support.h"
 
 namespace rz {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Waits for a file that a started program writes; the program runs on its own.
-bool AppearsWithin(const fs::path& path, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-// Children of this process, as "pid state" texts from /proc.
-std::vector<std::string> OwnChildren() {
-  std::vector<std::string> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = ReadAll(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state;
-    long ppid = 0;
-    fields >> state >> ppid;
-    if (ppid == getpid()) children.push_back(entry.path().filename().string() + " " + state);
-  }
-  return children;
-}
+using test::AppearsWithin;
+using test::OwnChildren;
+using test::ReadAll;
 
 class SpawnTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FDir = fs::temp_directory_path() / ("rz-launch-" + std::to_string(getpid()));
     fs::create_directories(FDir);
-    // A program that writes its argument count and first argument, then exits.
-    FScript = FDir / "show args";
-    std::ofstream(FScript) << "#!/bin/sh\n{ echo \"$#\"; printf '%s' \"$1\"; } > \"$(dirname \"$0\")/args.tmp\"\n"
-                              "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n";
-    fs::permissions(FScript, fs::perms::owner_all);
+    FScript = test::WriteArgsScript(FDir);
   }
   void TearDown() override {
     for (auto kind : {TOpenKind::okSpreadsheet, TOpenKind::okWordProcessor, TOpenKind::okShell, TOpenKind::okEditor})

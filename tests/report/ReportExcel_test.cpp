@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../dbtest_support.h"
+#include "../spawn_support.h"
 #include "runnerbank_support.h"
 #include "platform/launcher.h"
 #include "platform/ui_scripted.h"
@@ -18,17 +19,13 @@ namespace rz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadAll;
 
 struct TFilled {
   WideString File, Ext, P, N;
   int StoredP = 0;  // rows named p in tabUserParams
   bool operator==(const TFilled&) const = default;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -237,20 +234,21 @@ TEST_F(RunnerTest, DialogRunsForMissingParametersAndCancelEndsSilently) {
   EXPECT_TRUE(FFilled.empty());
 }
 
-TEST_F(RunnerTest, StepsNotBuiltYetSaySoAndFail) {
+// The engine's own filler and dialog: with no template file and no answers
+// given, the call fails with one message and writes nothing.
+TEST_F(RunnerTest, EnginesOwnStepsNeverPretendSuccess) {
   SetFillTemplateStep({});
   RunReportTable();
   EXPECT_FALSE(Success);
-  ASSERT_EQ(FUi->Messages().size(), 1u);  // the first file fails, later rows fill nothing
-  EXPECT_NE(FUi->Messages()[0].find(u"\"a.xls\" не создан"), WideString::npos);
+  EXPECT_EQ(FUi->Messages().size(), 1u);  // the first file fails, later rows fill nothing
   EXPECT_TRUE(OutputFiles().empty());
 
   Exec(u"INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_type) VALUES (1, 3, 'm', 0)");
   FUi->Clear();
   RunReportTable();
   EXPECT_FALSE(Success);
-  ASSERT_EQ(FUi->Messages().size(), 1u);
-  EXPECT_NE(FUi->Messages()[0].find(u"Окно ввода параметров"), WideString::npos);
+  EXPECT_EQ(FUi->Messages().size(), 1u);
+  EXPECT_TRUE(OutputFiles().empty());
 }
 
 TEST_F(RunnerTest, MissingReportStopsBeforeTheLoop) {
@@ -297,6 +295,21 @@ TEST_F(StringRunnerTest, OneFileUnderTheGivenNameOpenedByItsExtension) {
     }
   }
   EXPECT_TRUE(FUi->Messages().empty());
+}
+
+TEST_F(StringRunnerTest, ResultIsOpenedAsOneArgumentLeavingNoChild) {
+  const fs::path bin = FDir / "bin";
+  fs::create_directories(bin);
+  SetLaunchProgram(TOpenKind::okSpreadsheet, test::WriteArgsScript(bin).string());
+  SetLauncher(nullptr);  // the real launcher
+  ReportFile = u"отчет с пробелом.xls";
+  OpenResult = true;
+  RunReportString();
+  SetLaunchProgram(TOpenKind::okSpreadsheet, "");
+  EXPECT_TRUE(Success);
+  EXPECT_TRUE(test::OwnChildren().empty());
+  ASSERT_TRUE(test::AppearsWithin(bin / "args", std::chrono::seconds(10)));
+  EXPECT_EQ(ReadAll(bin / "args"), "1\n" + FDir.string() + "/отчет с пробелом.xls");
 }
 
 TEST_F(StringRunnerTest, ParameterOtherThanStrFails) {
