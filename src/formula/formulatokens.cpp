@@ -1,5 +1,6 @@
 #include "formula/formulatokens.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "formula/formulaparser.h"
@@ -304,22 +305,27 @@ bool TTokenWriter::WriteReference(const TXLSRangeItem& R, int32_t Class) {
   return true;
 }
 
+// One token holds at most 255 characters: a longer constant is written as
+// the concatenation of pieces that fit, which has the same value.
 bool TTokenWriter::WriteString(const WideString& Text) {
-  if (C.Biff5) {
-    const RawByteString bytes = WideToCodePage(Text, C.CodePage);
-    if (bytes.size() > 255) return false;
+  constexpr size_t kPiece = 255;
+  size_t pos = 0;
+  do {
+    const WideString piece = Text.substr(pos, kPiece);
     FOut.AddByte(tStr);
-    FOut.AddByte(static_cast<uint8_t>(bytes.size()));
-    FOut.AddString(bytes);
-    return true;
-  }
-  // One token holds at most 255 characters; a longer constant cannot be
-  // written and the formula is refused.
-  if (Text.size() > 255) return false;
-  FOut.AddByte(tStr);
-  FOut.AddByte(static_cast<uint8_t>(Text.size()));
-  FOut.AddByte(1);
-  FOut.AddWideString(Text);
+    if (C.Biff5) {
+      RawByteString bytes = WideToCodePage(piece, C.CodePage);
+      bytes.resize(std::min(bytes.size(), kPiece));
+      FOut.AddByte(static_cast<uint8_t>(bytes.size()));
+      FOut.AddString(bytes);
+    } else {
+      FOut.AddByte(static_cast<uint8_t>(piece.size()));
+      FOut.AddByte(1);
+      FOut.AddWideString(piece);
+    }
+    if (pos > 0) FOut.AddByte(0x08);
+    pos += kPiece;
+  } while (pos < Text.size());
   return true;
 }
 

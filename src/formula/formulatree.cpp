@@ -172,4 +172,16 @@ int32_t TXLSSyntaxItem::Depth() const {
   return deepest;
 }
 
+int32_t TXLSSyntaxItem::CountOfKind(int32_t Kind) const {
+  int32_t count = 0;
+  std::vector<const TXLSSyntaxItem*> pending{this};
+  while (!pending.empty()) {
+    const TXLSSyntaxItem* node = pending.back();
+    pending.pop_back();
+    if (node->FItemType == Kind) ++count;
+    for (const auto& child : node->FChild) pending.push_back(child.get());
+  }
+  return count;
+}
+
 }  // namespace rz

@@ -127,6 +127,8 @@ class TXLSSyntaxItem {
 
   // Depth of the subtree (1 for a leaf).
   int32_t Depth() const;
+  // Number of nodes of a kind in the subtree.
+  int32_t CountOfKind(int32_t Kind) const;
 
  private:
   std::vector<std::unique_ptr<TXLSSyntaxItem>> FChild;

@@ -173,6 +173,9 @@ int32_t TXLSCalculator::GetStoreDataExt(const TXLSCompiledFormula& Formula, int3
                                         int32_t Col, int32_t Row, std::unique_ptr<TXLSBlob>& Blob) {
   Blob.reset();
   if (!Formula.FTree) return -1;
+  // Array tokens without their values would make a record other readers
+  // refuse.
+  if (Formula.FTree->CountOfKind(stArray) != (Formula.FExtData ? Formula.FExtData->Count() : 0)) return -1;
   std::unique_ptr<TXLSBlob> blob;
   if (FFormula.GetStoreDataExt(*Formula.FTree, Class, SheetID, Col, Row, blob) != 1) return -1;
   if (Formula.FExtData && Formula.FExtData->GetData(*blob, GetFileFormat() == 1, GetAnsiCodePage()) != 1) return -1;

@@ -1,5 +1,7 @@
 #include "formula/xlsextern.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <string>
 
@@ -30,15 +32,15 @@ void AddUnicodeString(TXLSBlob& Blob, const WideString& Text, bool WordCount) {
   Blob.AddWideString(Text);
 }
 
+bool IsNameLetter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0x80 && u_isalpha(c));
+}
+
 bool NeedsQuotes(const WideString& Name) {
-  if (Name.empty()) return true;
+  if (Name.empty() || !IsNameLetter(Name[0])) return true;
   const char16_t first = Name[0];
-  const bool letterStart = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z') || first == u'_' ||
-                           first >= 0x80;
-  if (!letterStart) return true;
   for (char16_t c : Name) {
-    const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'.' || c >= 0x80;
+    const bool plain = IsNameLetter(c) || (c >= u'0' && c <= u'9') || c == u'.' || (c >= 0x80 && u_isdigit(c));
     if (!plain) return true;
   }
   TXLSRangeItem probe;

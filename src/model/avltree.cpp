@@ -132,18 +132,12 @@ TAVLNode* TAVLTree::GetNodeGE(int32_t AKey) const {
   return best;
 }
 
+// The greatest key <= AKey is AKey itself or the predecessor of the smallest
+// key above it.
 TAVLNode* TAVLTree::GetNodeLE(int32_t AKey) const {
-  TAVLNode* best = nullptr;
-  for (TAVLNode* p = FRoot; p;) {
-    if (p->FKey == AKey) return p;
-    if (p->FKey < AKey) {
-      best = p;
-      p = p->FRight;
-    } else {
-      p = p->FLeft;
-    }
-  }
-  return best;
+  TAVLNode* ge = GetNodeGE(AKey);
+  if (ge && ge->FKey == AKey) return ge;
+  return ge ? ge->FPrev : FLast;
 }
 
 TAVLNode* TAVLTree::GetNodeNext(int32_t AKey) const {

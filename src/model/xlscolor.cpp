@@ -194,7 +194,11 @@ int TXLSColorManager::GetThemeColor(const TXLSStyleColor& Color) const {
 }
 
 int TXLSColorManager::GetColorIndex(const TXLSStyleColor& Color) const {
-  if (Color.GetColorType() == ColorTypePalette) return static_cast<int>(Color.GetColorValue());
+  const uint32_t v = Color.GetColorValue();
+  // The fixed entries 1..7 answer the settable entry of their colour, so that
+  // the API index names the colour that the entry shows.
+  const bool fixedEntry = v >= 1 && v < FirstSettableEntry;
+  if (Color.GetColorType() == ColorTypePalette && !fixedEntry) return static_cast<int>(v);
   return GetPaletteColorIndex(GetRGBColor(Color)) + ApiIndexOffset;
 }
 

@@ -118,7 +118,8 @@ class TXLSColorManager {
 
   uint32_t GetRGBColor(const TXLSStyleColor& Color) const;
   int GetThemeColor(const TXLSStyleColor& Color) const;
-  // Palette colours answer their stored value, others the nearest entry (8..63).
+  // Palette colours answer their stored value, others (and the fixed entries
+  // 1..7) the nearest settable entry (8..63).
   int GetColorIndex(const TXLSStyleColor& Color) const;
   // The palette value that the binary records store for the colour.
   int GetColorIndexToSore(const TXLSStyleColor& Color) const;

@@ -241,7 +241,7 @@ int TXLSStyleBorders::GetEdgeColorIndex(int Index, TXLSBorderEdge Edge) const {
   const int v = FColorManager.GetColorIndex(b.Line(Edge).GetColor());
   if (v == 0) return ColorIndexNone;
   if (v == static_cast<int>(PaletteSysForeground)) return ColorIndexAutomatic;
-  return v >= 1 && v <= 7 ? v : v - 7;
+  return v - 7;
 }
 
 int TXLSStyleBorders::GetEdgeThemeColor(int Index, TXLSBorderEdge Edge) const {

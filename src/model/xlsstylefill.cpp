@@ -126,7 +126,7 @@ int TXLSStyleFills::GetSideColorIndex(int Index, TXLSFillSide Side) const {
   if (v == 0) return ColorIndexNone;
   if (v == static_cast<int>(PaletteSysForeground) || v == static_cast<int>(PaletteSysBackground))
     return ColorIndexAutomatic;
-  return v >= 1 && v <= 7 ? v : v - 7;
+  return v - 7;
 }
 
 int TXLSStyleFills::GetSideThemeColor(int Index, TXLSFillSide Side) const {

@@ -74,8 +74,8 @@ class TXLSStyleFills : public TXLSObjectKeyList {
   // exchanges the two colours so that interior and pattern colour stay.
   int SetPatternType(int Index, int Pattern);
 
-  // API colour index: 0 gives -4142, 64 and 65 give -4105, 1..7 stay,
-  // others value - 7.
+  // API colour index: 0 gives -4142, 64 and 65 give -4105, entries 8..63
+  // value - 7 (the fixed entries 1..7 read as the entry of their colour).
   int GetSideColorIndex(int Index, TXLSFillSide Side) const;
   int GetSideThemeColor(int Index, TXLSFillSide Side) const;
   double GetSideTintAndShade(int Index, TXLSFillSide Side) const;

@@ -205,7 +205,9 @@ std::unique_ptr<TXLSBlob> TXLSStyleFonts::GetFontData(int i, int FileFormat, int
   const uint32_t nameLength = static_cast<uint32_t>(std::min(font.GetName().size(), MaxRecordTextLength));
   auto record = NewRecord(FontRecordId, FileFormat == FileFormatBIFF5 ? nameLength + 19 : 2 * nameLength + 20);
   record->AddWord(font.GetSizeTwips());
-  record->AddWord(static_cast<uint16_t>((font.GetItalic() ? 0x0002 : 0) | (font.GetStrikethrough() ? 0x0008 : 0) |
+  // Bit 0 repeats the weight's boldness for readers of the older formats.
+  record->AddWord(static_cast<uint16_t>((font.GetBold() ? 0x0001 : 0) | (font.GetItalic() ? 0x0002 : 0) |
+                                        (font.GetStrikethrough() ? 0x0008 : 0) |
                                         (font.GetOutLineFont() ? 0x0010 : 0) | (font.GetShadow() ? 0x0020 : 0)));
   const uint16_t color = static_cast<uint16_t>(FColorManager.GetColorIndexToSore(font.GetColor()));
   record->AddWord(color == 0 ? static_cast<uint16_t>(PaletteAutomatic) : color);

@@ -653,6 +653,7 @@ int TXLSStyleXFs::SetFullFormat(std::unique_ptr<TXLSStyleXFFullState> State) {
 
 void TXLSStyleXFs::RecountReferences(const std::function<void(const std::function<void(int)>&)>& ForEachUse) {
   ClearAllReferredCount();
+  for (int i = 0; i < FStyles->Count(); ++i) IncReferredCount(FStyles->GetXFIndex(i));
   ForEachUse([this](int Index) { IncReferredCount(Index); });
 }
 

@@ -15,8 +15,9 @@
 //   ReplaceIndex(Old, New); a new holder calls IncReferredCount(New), a holder
 //   that goes away DecReferredCount(Old). Counts never go below 0.
 // - Before a save the workbook recounts the uses with RecountReferences, so
-//   that a used format is always saved; CreateAllReferredList then compacts
-//   the lists (saving the parent style of every used cell XF too).
+//   that a used format (and every named style's XF) is always saved;
+//   CreateAllReferredList then compacts the lists (saving the parent style
+//   of every used cell XF too).
 //
 // XF index 0 in the attribute operations reads as 15 (DefaultCellXF); GetXF
 // and SetXF take the index unchanged. Outside the list the default key (a
@@ -269,7 +270,8 @@ class TXLSStyleXFs : public TXLSObjectKeyList {
   int SetInteriorPatternTintAndShade(int Index, const Variant& Value, bool Flag);
 
   // Save support. ForEachUse calls its argument once for every XF index that
-  // a cell, row or column holds; the counts are rebuilt from those uses.
+  // a cell, row or column holds; the counts are rebuilt from those uses and
+  // from the style XFs that the named styles name.
   void RecountReferences(const std::function<void(const std::function<void(int)>&)>& ForEachUse);
   // Compacts fonts, borders, fills and XFs for a save: TransformMode 0x500
   // BIFF5, 0x600 BIFF8, 0 Open XML.

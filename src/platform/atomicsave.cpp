@@ -43,10 +43,24 @@ mode_t DefaultFileMode() {
   return mode;
 }
 
-mode_t ModeFor(const std::string& target) {
+// The new file gets the permissions of the file it replaces, and its owner
+// where the process may give it (best effort), or the default permissions.
+bool TakeAttributes(int fd, const std::string& target) {
   struct stat st{};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  return DefaultFileMode();
+  if (::stat(target.c_str(), &st) != 0) return ::fchmod(fd, DefaultFileMode()) == 0;
+  if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)!::fchown(fd, st.st_uid, st.st_gid);
+  return ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+// A file that exists must be one this process may write, as when it would be
+// truncated in place: a read-only file or a folder is not replaced.
+void RequireReplaceable(const std::string& target, const std::string& targetName) {
+  struct stat st{};
+  if (::stat(target.c_str(), &st) != 0) return;
+  const bool folder = S_ISDIR(st.st_mode);
+  if (folder || ::access(target.c_str(), W_OK) != 0) {
+    throw EFCreateError("Cannot create file \"" + targetName + "\". " + std::strerror(folder ? EISDIR : errno));
+  }
 }
 
 void SyncFolder(const std::string& path) {
@@ -63,6 +77,7 @@ void SyncFolder(const std::string& path) {
 TAtomicFileStream::TempFile TAtomicFileStream::CreateTemporary(const std::string& targetName) {
   RequireValidFileName(targetName);
   std::string target = ResolveTarget(targetName);
+  RequireReplaceable(target, targetName);
   std::string pattern = FolderOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) throw EFCreateError("Cannot create file \"" + targetName + "\". " + std::strerror(errno));
@@ -87,7 +102,7 @@ void TAtomicFileStream::Discard() noexcept {
 void TAtomicFileStream::Commit() {
   if (FDone) throw EWriteError("Cannot save file \"" + FTarget + "\": already finished");
   const std::string failure = "Cannot save file \"" + FTarget + "\". ";
-  if (::fchmod(Handle(), ModeFor(FTarget)) != 0 || ::fsync(Handle()) != 0) {
+  if (!TakeAttributes(Handle(), FTarget) || ::fsync(Handle()) != 0) {
     const std::string reason = std::strerror(errno);
     Discard();
     throw EWriteError(failure + reason);

@@ -12,13 +12,15 @@ namespace rz {
 
 class TAtomicFileStream : public TFileStream {
  public:
-  // Creates the temporary file; EFCreateError when the folder is not writable.
+  // Creates the temporary file; EFCreateError when the folder is not
+  // writable or the target exists and may not be written (or is a folder).
   explicit TAtomicFileStream(const std::string& targetName);
   // Discards the temporary file unless Commit succeeded.
   ~TAtomicFileStream() override;
 
   // Flushes the data and renames the temporary file over the target (a
-  // symbolic link is followed; an existing target's permissions are kept).
+  // symbolic link is followed; an existing target's permissions and, where
+  // allowed, owner are kept).
   // EWriteError on failure, with the temporary file removed.
   void Commit();
   const std::string& TargetName() const { return FTarget; }

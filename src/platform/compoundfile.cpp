@@ -676,6 +676,7 @@ int64_t TCFStream::Seek(int64_t Offset, TSeekOrigin Origin) {
                        : Origin == TSeekOrigin::soCurrent ? static_cast<int64_t>(FPosition)
                                                           : GetSize();
   if (Offset < -base) throw EStreamError("Seek before the start of a stream");
+  if (Offset > std::numeric_limits<int64_t>::max() - base) throw EStreamError("Seek past the largest position");
   FPosition = static_cast<uint64_t>(base + Offset);
   return static_cast<int64_t>(FPosition);
 }

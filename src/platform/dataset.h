@@ -50,7 +50,8 @@ class TDbQuery {
 
   // Links this query as detail of master (nullptr: no master). Field lists are
   // ";"-separated names of equal length. Raises EDatabaseError when they differ
-  // in length or when the link would make a cycle.
+  // in length or when the link would make a cycle. The master must outlive the
+  // link (unlink with nullptr before freeing it).
   void SetMasterSource(TDbQuery* master, const WideString& masterFields,
                        const WideString& detailFields);
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/ui_noninteractive.h"
 #include "platform/ui_terminal.h"
 
@@ -64,6 +66,21 @@ WideString MessageTitle(TMsgDlgType type) {
   return {};
 }
 
+namespace {
+
+// Control characters other than line feed and tab are shown in caret form
+// (ESC as "^["), so that text from a report bank cannot drive the terminal.
+void AppendVisible(WideString& out, char16_t c) {
+  if ((c < 0x20 && c != u'\n' && c != u'\t') || c == 0x7F) {
+    out += u'^';
+    out += static_cast<char16_t>(c ^ 0x40);
+  } else {
+    out += c;
+  }
+}
+
+}  // namespace
+
 std::string TerminalText(const WideString& text) {
   WideString out;
   out.reserve(text.size());
@@ -72,10 +89,16 @@ std::string TerminalText(const WideString& text) {
       if (i > 0 && text[i - 1] == u'\n') continue;  // the engine's LF CR pair
       out += u'\n';
     } else {
-      out += text[i];
+      AppendVisible(out, text[i]);
     }
   }
   return WideToUtf8(out);
+}
+
+std::string TerminalLine(const WideString& text) {
+  std::string line = TerminalText(text);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
 }
 
 }  // namespace rz

@@ -105,7 +105,10 @@ WideString ButtonCaption(TMsgDlgBtn button);
 // Title of a box of the given type ("Ошибка" for mtError).
 WideString MessageTitle(TMsgDlgType type);
 
-// Message text for a text terminal: the engine's LF CR line breaks become LF.
+// Message text for a text terminal: the engine's LF CR line breaks become LF,
+// other control characters are shown in caret form ("^[" for ESC).
 std::string TerminalText(const WideString& text);
+// The same on one line: line breaks become blanks.
+std::string TerminalLine(const WideString& text);
 
 }  // namespace rz

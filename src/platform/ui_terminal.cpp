@@ -31,7 +31,7 @@ std::string CutToColumns(const std::string& text, int columns) {
 
 std::string FieldDefault(const TDialogField& field) {
   if (field.Kind != TDialogFieldKind::ftChoice && field.Kind != TDialogFieldKind::ftMultiChoice)
-    return WideToUtf8(field.Value);
+    return TerminalLine(field.Value);
   std::string out;
   for (std::size_t row : field.Selected) out += (out.empty() ? "" : ",") + std::to_string(row + 1);
   return out;
@@ -42,7 +42,7 @@ std::string RowText(const TDialogField& field, std::size_t row) {
   const auto& cells = field.Rows[row];
   for (std::size_t c = 0; c < cells.size(); ++c) {
     if (c < field.ColumnShown.size() && !field.ColumnShown[c]) continue;
-    out += (out.empty() ? "" : " | ") + WideToUtf8(cells[c]);
+    out += (out.empty() ? "" : " | ") + TerminalLine(cells[c]);
   }
   return out;
 }
@@ -62,7 +62,7 @@ std::string ProgressLine(const TProgressState& state, int width) {
   const int filled = span == 0 ? 0 : static_cast<int>(static_cast<long long>(done) * kBarCells / span);
   std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '-') + "]  " +
                      std::to_string(done) + "/" + std::to_string(span);
-  if (!state.FileLabel.empty()) line += "  " + WideToUtf8(state.FileLabel);
+  if (!state.FileLabel.empty()) line += "  " + TerminalLine(state.FileLabel);
   return CutToColumns(line, std::max(width - 1, 1));
 }
 
@@ -121,7 +121,7 @@ TMsgDlgBtn TTerminalUI::MessageBox(const TMessageRequest& request) {
 
 void TTerminalUI::ProgressShow(TWindowHandle, const TProgressState& state) {
   ClearBar();
-  const std::string title = WideToUtf8(state.Caption) + " " + WideToUtf8(state.ReportName) + "\n";
+  const std::string title = TerminalLine(state.Caption) + " " + TerminalLine(state.ReportName) + "\n";
   std::fputs(title.c_str(), Out());
   FProgress = state;
   DrawBar();
@@ -152,7 +152,7 @@ void TTerminalUI::ClearBar() {
 
 bool TTerminalUI::AskField(TDialogField& field) {
   const bool choice = field.Kind == TDialogFieldKind::ftChoice || field.Kind == TDialogFieldKind::ftMultiChoice;
-  std::fputs((WideToUtf8(field.Caption) + "\n").c_str(), Out());
+  std::fputs((TerminalLine(field.Caption) + "\n").c_str(), Out());
   if (choice)
     for (std::size_t r = 0; r < field.Rows.size(); ++r)
       std::fputs(("  " + std::to_string(r + 1) + ". " + RowText(field, r) + "\n").c_str(), Out());
@@ -177,7 +177,7 @@ bool TTerminalUI::AskField(TDialogField& field) {
 
 TModalResult TTerminalUI::ShowDialog(TWindowHandle, TDialogModel& dialog) {
   ClearBar();
-  std::fputs((WideToUtf8(dialog.Caption) + " (Enter оставляет значение, \".\" отменяет)\n").c_str(), Out());
+  std::fputs((TerminalLine(dialog.Caption) + " (Enter оставляет значение, \".\" отменяет)\n").c_str(), Out());
   while (true) {
     for (auto& field : dialog.Fields)
       if (!AskField(field)) return TModalResult::mrCancel;

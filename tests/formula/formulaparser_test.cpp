@@ -12,7 +12,7 @@ class Parsing : public ::testing::Test {
     auto f = Book.Calc.GetCompiledFormula(Text, 0);
     return f ? WideToUtf8(Book.Calc.GetUnCompiledFormula(*f, 0, 0)) : "<no formula>";
   }
-  TFakeBook Book{{u"Sheet1", u"My Sheet", u"O'Brien", u"2024", u"A1", u"a!b", u"Jan", u"Mar"}};
+  TFakeBook Book{{u"Sheet1", u"My Sheet", u"O'Brien", u"2024", u"A1", u"a!b", u"Jan", u"Mar", u"Лист2", u"Q–1"}};
 };
 
 TEST(Lexer, QuotedSheetNameIsOneToken) {
@@ -98,6 +98,8 @@ TEST_F(Parsing, RenderedText) {
       {u"'A1'!B2", "='A1'!B2"},
       {u"'a!b'!C3", "='a!b'!C3"},
       {u"Sheet1!A1", "=Sheet1!A1"},
+      {u"Лист2!A1", "=Лист2!A1"},
+      {u"'Q–1'!A1", "='Q–1'!A1"},
       {u"'Jan:Mar'!A1", "=Jan:Mar!A1"},
       {u"'My Sheet':'Jan'!A1", "='My Sheet:Jan'!A1"},
       {u"IF(A1;;1)", "=IF(A1;;1)"},

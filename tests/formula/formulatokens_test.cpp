@@ -67,7 +67,16 @@ TEST_F(Tokens, StringsOfBothForms) {
   EXPECT_EQ(Written(u"\"ab\""), (Bytes{7, 0, 0x17, 2, 1, 'a', 0, 'b', 0}));
   EXPECT_EQ(Written(u"\"ab\"", 0, 0, true), (Bytes{4, 0, 0x17, 2, 'a', 'b'}));
   EXPECT_EQ(Written(u"\"" + std::u16string(255, u'x') + u"\"").size(), 2u + 3u + 510u);
-  EXPECT_EQ(Written(u"\"" + std::u16string(256, u'x') + u"\""), Bytes{});
+  // a longer constant becomes a concatenation of pieces with the same value
+  const std::u16string long300 = std::u16string(255, u'x') + std::u16string(45, u'y');
+  const Bytes pieces = Written(u"\"" + long300 + u"\"");
+  EXPECT_EQ(pieces.size(), 2u + (3u + 510u) + (3u + 90u) + 1u);
+  EXPECT_EQ(pieces.back(), 0x08);
+  auto back = Book.Calc.GetTranslatedFormula(*BlobOf(pieces), 0, 0x600);
+  ASSERT_NE(back, nullptr);
+  Variant v;
+  ASSERT_EQ(Book.Calc.GetValue(1, *back, 0, v, 0, 0), 1);
+  EXPECT_EQ(VarToStr(v), long300);
   EXPECT_EQ(Read({6, 0, 0x17, 3, 0, 'a', 0, 'b'}), "=\"a\"");  // 8-bit, zero kept then cut by nothing
 }
 
@@ -184,11 +193,14 @@ TEST_F(Tokens, ArrayConstantsCarryTheirValues) {
   auto back = Book.Calc.GetTranslatedFormula(*blob, 0, 0x500);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(WideToUtf8(Book.Calc.GetUnCompiledFormula(*back, 0, 0)), "={1,\"a\",TRUE;2,#N/A,}");
-  // values that do not parse leave the formula without them
+  // values that do not parse leave the formula without them, and such a
+  // formula is not written
   Bytes cut(data.begin(), data.begin() + 16);
   auto partial = Book.Calc.GetTranslatedFormula(*BlobOf(cut), 0, 0x600);
   ASSERT_NE(partial, nullptr);
   EXPECT_EQ(partial->FExtData, nullptr);
+  EXPECT_EQ(WideToUtf8(Book.Calc.GetUnCompiledFormula(*partial, 0, 0)), "={0}");
+  EXPECT_EQ(Book.Calc.GetStoreDataExt(*partial, ocValue, 0, 0, 0, blob), -1);
 }
 
 TEST_F(Tokens, ArrayFormulaRecords) {

@@ -98,44 +98,41 @@ TEST(RefText, CellsAreasRowsAndColumns) {
   EXPECT_EQ(ColsRefText(1, 16385), u"");
 }
 
-TEST(ParseRowsRef, TableOfRowRanges) {
+TEST(ParseRowsAndColsRef, TableOfRanges) {
+  using Parser = bool (*)(std::u16string_view, int32_t&, int32_t&);
   struct Case {
+    Parser parse;
     const char16_t* text;
     bool ok;
     int first, second;
   } cases[] = {
-      {u"1:5", true, 1, 5},     {u"$1:$5", true, 1, 5},       {u"$3 : 1", true, 1, 3},
-      {u" 7:7 ", true, 7, 7},   {u"1:1048576", true, 1, 1048576}, {u"0:3", false, 0, 0},
-      {u"1:1048577", false, 0, 0}, {u"5", false, 0, 0},          {u"a:3", false, 0, 0},
-      {u"1:", false, 0, 0},     {u"$$1:2", false, 0, 0},      {u"1:99999999999999999999", false, 0, 0},
-      {u"-1:2", false, 0, 0},
+      {ParseRowsRef, u"1:5", true, 1, 5},
+      {ParseRowsRef, u"$1:$5", true, 1, 5},
+      {ParseRowsRef, u"$3 : 1", true, 1, 3},
+      {ParseRowsRef, u" 7:7 ", true, 7, 7},
+      {ParseRowsRef, u"1:1048576", true, 1, 1048576},
+      {ParseRowsRef, u"0:3", false, 0, 0},
+      {ParseRowsRef, u"1:1048577", false, 0, 0},
+      {ParseRowsRef, u"5", false, 0, 0},
+      {ParseRowsRef, u"a:3", false, 0, 0},
+      {ParseRowsRef, u"1:", false, 0, 0},
+      {ParseRowsRef, u"$$1:2", false, 0, 0},
+      {ParseRowsRef, u"1:99999999999999999999", false, 0, 0},
+      {ParseRowsRef, u"-1:2", false, 0, 0},
+      {ParseColsRef, u"A:C", true, 1, 3},
+      {ParseColsRef, u"C:$a", true, 1, 3},
+      {ParseColsRef, u" $B : D ", true, 2, 4},
+      {ParseColsRef, u"XFD:A", true, 1, 16384},
+      {ParseColsRef, u"A", false, 0, 0},
+      {ParseColsRef, u"A:1", false, 0, 0},
+      {ParseColsRef, u"XFE:A", false, 0, 0},
+      {ParseColsRef, u":B", false, 0, 0},
   };
   for (const Case& c : cases) {
     int32_t a = -9, b = -9;
-    EXPECT_EQ(ParseRowsRef(c.text, a, b), c.ok) << WideToUtf8(c.text);
-    if (c.ok) {
-      EXPECT_EQ(a, c.first) << WideToUtf8(c.text);
-      EXPECT_EQ(b, c.second) << WideToUtf8(c.text);
-    }
-  }
-}
-
-TEST(ParseColsRef, TableOfColumnRanges) {
-  struct Case {
-    const char16_t* text;
-    bool ok;
-    int first, second;
-  } cases[] = {
-      {u"A:C", true, 1, 3},   {u"C:$a", true, 1, 3}, {u" $B : D ", true, 2, 4}, {u"XFD:A", true, 1, 16384},
-      {u"A", false, 0, 0},    {u"A:1", false, 0, 0}, {u"XFE:A", false, 0, 0},  {u":B", false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t a = -9, b = -9;
-    EXPECT_EQ(ParseColsRef(c.text, a, b), c.ok) << WideToUtf8(c.text);
-    if (c.ok) {
-      EXPECT_EQ(a, c.first) << WideToUtf8(c.text);
-      EXPECT_EQ(b, c.second) << WideToUtf8(c.text);
-    }
+    EXPECT_EQ(c.parse(c.text, a, b), c.ok) << WideToUtf8(c.text);
+    EXPECT_EQ(a, c.ok ? c.first : -9) << WideToUtf8(c.text);
+    EXPECT_EQ(b, c.ok ? c.second : -9) << WideToUtf8(c.text);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "platform/streams.h"
@@ -13,6 +14,12 @@ std::unique_ptr<TXLSBlob> BlobOf(std::vector<uint8_t> bytes) {
   auto b = std::make_unique<TXLSBlob>(static_cast<uint32_t>(bytes.size()));
   for (uint8_t x : bytes) b->AddByte(x);
   return b;
+}
+
+std::vector<uint8_t> Iota(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7);
+  return v;
 }
 
 TEST(TXLSBlob, TypedAppendsAreLittleEndian) {
@@ -124,6 +131,53 @@ TEST(TXLSBlob, MalformedBiffStringsRaiseAndKeepTheIndex) {
   }
 }
 
+// Random records read at random places: every read either succeeds inside
+// the data or raises; the sanitizers see any stray access.
+TEST(TXLSBlob, RandomReadsOfMalformedRecordsStayInBounds) {
+  std::mt19937 rng(5);
+  int raised = 0, read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes(rng() % 24);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    auto blob = BlobOf(bytes);
+    const uint32_t at = rng() % 28, count = rng() % 2 ? rng() % 30 : rng();
+    try {
+      uint32_t index = at;
+      switch (rng() % 6) {
+        case 0: blob->GetBiffString(index, rng() % 2, rng() % 2); break;
+        case 1: blob->GetBiffStringWithZero(index, rng() % 2, true); break;
+        case 2: blob->GetWideString(at, count); break;
+        case 3: blob->GetString(at, count); break;
+        case 4: blob->GetDouble(at); break;
+        default: blob->GetWord(at); break;
+      }
+      ++read;
+    } catch (const EXLSBlobError&) {
+      ++raised;
+    }
+  }
+  EXPECT_GT(raised, 100);
+  EXPECT_GT(read, 100);
+}
+
+TEST(TXLSBlobList, RandomReadsOutsideTheDataFail) {
+  std::mt19937 rng(6);
+  TXLSBlobList list;
+  list.Append(BlobOf(Iota(9000)));
+  for (int round = 0; round < 2000; ++round) {
+    const uint32_t start = rng() % 10000, length = rng() % 2 ? rng() % 3000 : rng();
+    std::unique_ptr<TXLSBlob> data;
+    const bool inside = uint64_t{start} + length <= 9000 && start < 9000;
+    ASSERT_EQ(list.GetData(start, length, data), inside ? 1 : -1) << start << " " << length;
+    WideString s;
+    uint32_t used = 0;
+    const int rc = list.GetWideString(start, length % 5000, s, used);
+    if (rc == 1) {
+      EXPECT_LE(uint64_t{start} + used, 9000u);
+    }
+  }
+}
+
 TEST(TXLSBlob, CopiesAndFills) {
   auto src = BlobOf({1, 2, 3, 4, 5});
   TXLSBlob dst(2);
@@ -149,12 +203,6 @@ TEST(TXLSBlob, CopiesAndFills) {
   EXPECT_EQ(dst.GetByte(0), 0);
   dst.Reset();
   EXPECT_EQ(dst.GetDataSize(), 0u);
-}
-
-std::vector<uint8_t> Iota(size_t n) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7);
-  return v;
 }
 
 TEST(TXLSBlobList, AppendFillsPartsOf4048Bytes) {

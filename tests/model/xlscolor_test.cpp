@@ -169,6 +169,7 @@ TEST_F(ColorManagerTest, StoredPaletteValues) {
   };
   const Row rows[] = {
       {TXLSStyleColor(ColorTypePalette, 12), 12, 12},
+      {TXLSStyleColor(ColorTypePalette, 2), 10, 2},  // fixed red reads as the settable red
       {TXLSStyleColor(ColorTypePalette, PaletteAutomatic), 0x7FFF, 0x7FFF},
       {TXLSStyleColor(ColorTypePalette, 10, 0.5), 10, 29},
       {TXLSStyleColor(ColorTypeRGB, Rgb(255, 0, 0), 0.5), 29, 29},

@@ -69,6 +69,9 @@ TEST_F(FontsTest, ColourIndexes) {
     EXPECT_TRUE(fonts.GetFont(i).GetColor().IsEqual(ColorTypePalette, r.stored, 0.0)) << r.set;
     EXPECT_EQ(fonts.GetColorIndex(i), r.get) << r.set;
   }
+  auto fixedRed = CloneAs(fonts.GetFont(0));
+  fixedRed->Color() = TXLSStyleColor(ColorTypePalette, 2);  // as a file may store it
+  EXPECT_EQ(fonts.GetColorIndex(fonts.SetFont(-1, std::move(fixedRed))), 3);
   EXPECT_EQ(fonts.SetColorIndex(0, 57), 0);
   EXPECT_EQ(fonts.SetColorIndex(0, -1), 0);
   const int rgb = fonts.SetColor(0, 0x0000FF);

@@ -219,6 +219,11 @@ TEST_F(XFsTest, RecountSavesEveryUsedFormatAndItsParent) {
   EXPECT_EQ(xfs.GetXF(cell).FParentStyleIndex, s);
   EXPECT_EQ(xfs.GetRefCount(s), 0);
   const int orphan = xfs.SetFontItalic(0, true, false);
+  auto named = TXLSStyleXFs::CreateNewXFormat();
+  named->SetIsStyleXF(true);
+  named->FFontIndex = 3;
+  const int n = xfs.SetXF(-1, std::move(named));
+  xfs.GetStyles().AddStyle(u"Mine", n);
   // The cells hold `cell` twice; the count drifted (orphan is no longer used).
   xfs.RecountReferences([&](const std::function<void(int)>& use) {
     use(cell);
@@ -227,7 +232,9 @@ TEST_F(XFsTest, RecountSavesEveryUsedFormatAndItsParent) {
   });
   EXPECT_EQ(xfs.GetRefCount(cell), 2);
   EXPECT_EQ(xfs.GetRefCount(orphan), 0);
+  EXPECT_EQ(xfs.GetRefCount(n), 1);  // named by a style
   xfs.CreateAllReferredList(TransformModeBIFF8);
+  EXPECT_GT(xfs.GetSaveIndex(n), 0);
   EXPECT_EQ(xfs.GetSaveIndex(orphan), 0);
   EXPECT_GT(xfs.GetSaveIndex(cell), 0);
   EXPECT_GT(xfs.GetSaveIndex(s), 0);

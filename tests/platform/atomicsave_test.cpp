@@ -114,6 +114,36 @@ TEST_F(AtomicSaveTest, ShortWriteLeavesTargetIntact) {
   EXPECT_EQ(EntryCount(), 1);
 }
 
+// Run as an ordinary user (root writes anything): a read-only file in a
+// writable folder is not replaced.
+TEST_F(AtomicSaveTest, ReadOnlyTargetIsNotReplaced) {
+  const std::string name = Dir + "/readonly.txt";
+  std::ofstream(name) << "old";
+  ::chmod(name.c_str(), 0444);
+  ::chmod(Dir.c_str(), 0777);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
+    try {
+      AtomicSave(name, [](TStream& s) { s.WriteBuffer("new", 3); });
+    } catch (const EFCreateError&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read(name), "old");
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(AtomicSaveTest, FolderTargetIsNotReplaced) {
+  ASSERT_EQ(::mkdir((Dir + "/sub").c_str(), 0700), 0);
+  EXPECT_THROW(AtomicSave(Dir + "/sub", [](TStream&) {}), EFCreateError);
+}
+
 TEST_F(AtomicSaveTest, MissingFolderRaisesCreateError) {
   EXPECT_THROW(AtomicSave(Dir + "/none/out.txt", [](TStream&) {}), EFCreateError);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace rz {
@@ -154,6 +155,7 @@ TEST(CompoundFile, SeekFromEachOriginAndWriteAfterTheEnd) {
   EXPECT_EQ(s->Seek(1, TSeekOrigin::soCurrent), 2);
   EXPECT_EQ(s->Seek(-1, TSeekOrigin::soEnd), 8);
   EXPECT_THROW(s->Seek(-10, TSeekOrigin::soCurrent), EStreamError);
+  EXPECT_THROW(s->Seek(std::numeric_limits<int64_t>::max(), TSeekOrigin::soEnd), EStreamError);
   doc.Commit();
 
   auto back = TCompoundFile::OpenBytes(std::span<const uint8_t>(doc.Bytes()));

@@ -140,6 +140,19 @@ TEST(PostgresInterop, TypesValuesByColumnSqlType) {
   EXPECT_EQ(r.FindColumn(u"VC"), 10);
 }
 
+TEST(PostgresInterop, BitColumnsReadAsBooleans) {
+  RZ_REQUIRE_POSTGRES();
+  TTempPostgresDatabase pg;
+  TDbLogin login = pg.Login();
+  login.Server += u";BoolsAsChar=0";  // the driver then reports booleans as SQL_BIT
+  auto db = OpenDbConnection(login);
+  const TDbResult r = Query(*db, u"SELECT true, false, CAST(NULL AS boolean)");
+  EXPECT_EQ(r.Kind(0, 0), TDbType::Boolean);
+  EXPECT_EQ(r.AsInt(0, 0), 1);
+  EXPECT_EQ(r.AsInt(0, 1), 0);
+  EXPECT_EQ(r.Kind(0, 2), TDbType::Null);
+}
+
 TEST(PostgresInterop, ReadsLongTextInPiecesAndNulls) {
   RZ_REQUIRE_POSTGRES();
   TTempPostgresDatabase pg;

@@ -45,8 +45,10 @@ TEST(TerminalText, EngineLineBreaksBecomeNewlines) {
   struct Case { WideString in; std::string out; };
   const Case cases[] = {
       {u"a\n\rb", "a\nb"}, {u"a\rb", "a\nb"}, {u"a\nb", "a\nb"}, {u"один", "один"}, {u"", ""},
+      {u"a\x1b[2Jb", "a^[[2Jb"}, {u"\x07\x7f\tx", "^G^?\tx"},
   };
   for (const auto& c : cases) EXPECT_EQ(TerminalText(c.in), c.out);
+  EXPECT_EQ(TerminalLine(u"a\n\rb\x1b"), "a b^[");
 }
 
 TEST(MessageDlg, GoesThroughTheCurrentInterface) {
@@ -180,6 +182,7 @@ TEST(TerminalUI, ProgressLine) {
       {{u"", u"", u"", 0, 4, 9}, 80, "[##############################]  4/4"},
       {{u"", u"", u"", 0, 0, 0}, 80, "[------------------------------]  0/0"},
       {{u"", u"", u"файл", 0, 1, 1}, 41, "[##############################]  1/1  ф"},
+      {{u"", u"", u"a\x1b\nb", 0, 1, 0}, 80, "[------------------------------]  0/1  a^[ b"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgressLine(c.state, c.width), c.line);
 }

@@ -234,20 +234,21 @@ TEST_F(RunnerTest, DialogRunsForMissingParametersAndCancelEndsSilently) {
   EXPECT_TRUE(FFilled.empty());
 }
 
-TEST_F(RunnerTest, StepsNotBuiltYetSaySoAndFail) {
+// The engine's own filler and dialog: with no template file and no answers
+// given, the call fails with one message and writes nothing.
+TEST_F(RunnerTest, EnginesOwnStepsNeverPretendSuccess) {
   SetFillTemplateStep({});
   RunReportTable();
   EXPECT_FALSE(Success);
-  ASSERT_EQ(FUi->Messages().size(), 1u);  // the first file fails, later rows fill nothing
-  EXPECT_NE(FUi->Messages()[0].find(u"\"a.xls\" не создан"), WideString::npos);
+  EXPECT_EQ(FUi->Messages().size(), 1u);  // the first file fails, later rows fill nothing
   EXPECT_TRUE(OutputFiles().empty());
 
   Exec(u"INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_type) VALUES (1, 3, 'm', 0)");
   FUi->Clear();
   RunReportTable();
   EXPECT_FALSE(Success);
-  ASSERT_EQ(FUi->Messages().size(), 1u);
-  EXPECT_NE(FUi->Messages()[0].find(u"Окно ввода параметров"), WideString::npos);
+  EXPECT_EQ(FUi->Messages().size(), 1u);
+  EXPECT_TRUE(OutputFiles().empty());
 }
 
 TEST_F(RunnerTest, MissingReportStopsBeforeTheLoop) {

@@ -64,12 +64,12 @@ class CommandLineReport : public ::testing::Test {
 
 TEST_F(CommandLineReport, TerminalShowsAProgressBarThatRedrawsInPlace) {
   const TRun run = RunOnTerminal(ReportArgs());
-  EXPECT_EQ(run.Status, 1) << run.Output;  // the template filler is not there yet
+  EXPECT_EQ(run.Status, 1) << run.Output;  // there is no template file
   EXPECT_NE(run.Output.find("   Формируется отчет: Отчет по циклу"), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("\r\033[K[##############################]  3/3  Формируется файл: c.xls"),
             std::string::npos)
       << run.Output;
-  EXPECT_NE(run.Output.find("Ошибка: Заполнение шаблона отчета"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("\r\033[KОшибка: "), std::string::npos) << run.Output;  // clears the bar first
 }
 
 TEST_F(CommandLineReport, AnswersFileReplacesTheTerminal) {
@@ -79,7 +79,7 @@ TEST_F(CommandLineReport, AnswersFileReplacesTheTerminal) {
   args.insert(args.end(), {"--answers", answers.string()});
   const TRun run = RunOnTerminal(args);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_NE(run.Output.find("Ошибка: Заполнение шаблона отчета"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("Ошибка: "), std::string::npos) << run.Output;
   EXPECT_EQ(run.Output.find("[#"), std::string::npos) << run.Output;  // no progress bar drawn
 
   std::ofstream(answers) << "no equals sign\n";

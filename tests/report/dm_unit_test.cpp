@@ -151,6 +151,13 @@ TEST_P(ReportBankTest, ConnectFailureNamesDatabaseAndServerButNeverThePassword) 
   EXPECT_GT(Messages()[0].size(), prefix.size());  // the driver's own reason follows
   EXPECT_EQ(Messages()[0].find(u"top;secret"), WideString::npos);
   dm->DisconnectVyk();  // runs after a failed connect too
+  if (GetParam() == TBackendKind::Postgres) {  // a password inside the server text is masked
+    Server += u";PWD={in;side}";
+    dm->ConnectVyk();
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1].find(u"in;side"), WideString::npos);
+    EXPECT_NE(Messages()[1].find(u";PWD=***"), WideString::npos);
+  }
 }
 
 TEST_P(ReportBankTest, ReadsTheReportRowOrSaysItIsMissing) {
@@ -203,6 +210,34 @@ TEST_P(ReportBankTest, AsksForDefinitionsWithoutStoredRowsDespiteANullName) {
   EXPECT_TRUE(dm->qryNullParams.FieldByName(u"param_caption").IsNull() == false);
   EXPECT_EQ(VarToStr(dm->qryNullParams.FieldByName(u"param_equal")), u"");
   EXPECT_TRUE(Success);
+}
+
+TEST_P(ReportBankTest, DialogStatementsStoreAnswersAndReadChoiceQueries) {
+  Connect();
+  TDbQuery add(u"sqlAddParams", dm->VykConnect());
+  add.SetSQL(WideString(kAddParamsSql));
+  add.SetParam(u"user_name", TDbValue::OfText(UserName));
+  add.SetParam(u"report_name", TDbValue::OfText(ReportName));
+  add.SetParam(u"param_name", TDbValue::OfText(u"region"));
+  add.SetParam(u"param_value", TDbValue::OfText(u"north"));
+  add.SetParam(u"param_while", TDbValue::OfInt32(1));
+  add.SetParam(u"report_file", TDbValue::OfText(u"orders_north"));
+  EXPECT_EQ(add.ExecSQL(), 1);
+  dm->OpenUserParamAndWhile();
+  EXPECT_EQ(Column(dm->qryUserWhile, u"report_file"), (std::vector<WideString>{u"orders_north"}));
+  dm->OpenNullParams();
+  EXPECT_EQ(Column(dm->qryNullParams, u"param_name"),
+            (std::vector<WideString>{u"flag", u"since", u"min_amount"}));
+
+  TDbQuery text(u"sqlQueryText", dm->VykConnect());
+  text.SetSQL(WideString(kQueryTextSql));
+  text.SetParam(u"query_id", TDbValue::OfInt32(5));
+  text.Open();
+  EXPECT_EQ(VarToStr(text.FieldByName(u"sql_text")),
+            u"SELECT region FROM rz_customers GROUP BY region ORDER BY region");
+  text.SetParam(u"query_id", TDbValue::OfInt32(99));
+  text.Open();
+  EXPECT_TRUE(text.FieldByName(u"sql_text").IsNull());
 }
 
 TEST_P(ReportBankTest, StoredRowsGetDefaultsFromTheOuterJoinAndLoopRowsKeepTheirOrder) {

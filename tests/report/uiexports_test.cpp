@@ -83,9 +83,9 @@ TEST_F(UiExportsTest, CallbacksShowTheCallsWindowsOwnedByTheHost) {
   const RzUiCallbacks callbacks{&log, OnMessage, OnProgress, OnPump, nullptr};
   SetCallbacks(&callbacks);
   RunLoopReport(0x51);
-  // The template filler is not built yet: the first file fails, later rows fill nothing.
+  // There is no template: the first file fails, later rows fill nothing.
   ASSERT_EQ(log.Messages.size(), 1u);
-  EXPECT_EQ(log.Messages[0].rfind("81 0 4 Заполнение шаблона отчета", 0), 0u) << log.Messages[0];
+  EXPECT_EQ(log.Messages[0].rfind("81 0 4 ", 0), 0u) << log.Messages[0];  // owner, error, one button Close
   ASSERT_FALSE(log.Progress.empty());
   EXPECT_EQ(log.Progress.front(), "81 0 Отчет по циклу  0/3");
   EXPECT_EQ(log.Progress[log.Progress.size() - 2], "81 1 Отчет по циклу Формируется файл: c.xls 3/3");
@@ -95,7 +95,7 @@ TEST_F(UiExportsTest, CallbacksShowTheCallsWindowsOwnedByTheHost) {
   SetCallbacks(nullptr);  // back to the library's own windows: the host hears nothing more
   ::testing::internal::CaptureStderr();
   RunLoopReport(0x51);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Заполнение шаблона"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Ошибка: "), std::string::npos);
   EXPECT_EQ(log.Messages.size(), 1u);
 }
 
