@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "formula/xlscalc.h"
 #include "model/xlscellheap.h"
 #include "model/xlsrowcolinfo.h"
 #include "model/xlssst.h"
@@ -27,6 +28,10 @@ class TBenchHost : public TXLSCellHost {
   TXLSRowInfoList& GetRowInfoList() override { return FRows; }
   TXLSColumnInfoList& GetColumnInfoList() override { return FCols; }
   void SetWrapText(int32_t, int32_t) override {}
+  // The filled cells hold no formulas.
+  std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString&) override { return nullptr; }
+  WideString FormulaText(const TXLSCompiledFormula&, int32_t, int32_t) override { return WideString(); }
+  int FormulaValue(TXLSCompiledFormula&, int32_t, int32_t, Variant&) override { return -100; }
 
   TXLSStringTable FStrings;
   TNoFormatRefs FRefs;

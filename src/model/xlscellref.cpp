@@ -9,15 +9,6 @@
 
 namespace rz {
 
-std::unique_ptr<TXLSCompiledFormula> TXLSCellHost::CompileFormula(const WideString&) { return nullptr; }
-
-WideString TXLSCellHost::FormulaText(const TXLSCompiledFormula&, int32_t, int32_t) { return WideString(); }
-
-int TXLSCellHost::FormulaValue(TXLSCompiledFormula&, int32_t, int32_t, Variant& Value) {
-  Value = Variant::Null();
-  return -100;
-}
-
 TXLSCellRef::~TXLSCellRef() {
   if (FValueType == xlFormula) delete FCompiledFormula;
   if (FMerge && --FMerge->FRefs == 0) delete FMerge;

@@ -30,17 +30,15 @@ class TXLSCellHost {
   virtual TXLSColumnInfoList& GetColumnInfoList() = 0;
   // Turns wrap-text on in the format of the cell at Row, Col.
   virtual void SetWrapText(int32_t Row, int32_t Col) = 0;
-  // The formula hooks of a sheet that has a calculator; without one, "=..."
-  // stays text, nothing renders and nothing evaluates (-100).
   // Formula text without its "=" compiled for the sheet; nullptr when it
   // does not compile.
-  virtual std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text);
+  virtual std::unique_ptr<TXLSCompiledFormula> CompileFormula(const WideString& Text) = 0;
   // "=" and the formula as the calculator renders it for the cell (braces
   // for an array formula); empty when it cannot be rendered.
-  virtual WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col);
+  virtual WideString FormulaText(const TXLSCompiledFormula& Formula, int32_t Row, int32_t Col) = 0;
   // The formula evaluated for the cell: 1, or the evaluator's result code
   // with Value Null.
-  virtual int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value);
+  virtual int FormulaValue(TXLSCompiledFormula& Formula, int32_t Row, int32_t Col, Variant& Value) = 0;
 
  protected:
   ~TXLSCellHost() = default;
