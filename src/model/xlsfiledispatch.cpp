@@ -91,14 +91,21 @@ int SaveWorkbookToStream(TXLSWorkbook& Book, TStream& Stream, int FileFormat) {
   return WriteDocument(Book, Stream, FileFormat, xlSaveCreateStreamFailed);
 }
 
-// The HTML, RTF and text exporters are not linked in yet.
+// The HTML, RTF and text exporters are not linked in yet: each answers its
+// failure code. Files of one page are written through their stream form.
 int ExportWorkbookHTML(TXLSWorkbook&, const WideString&) { return -1; }
 
-int ExportWorkbookRTF(TXLSWorkbook&, const WideString&) { return -1; }
+int ExportWorkbookRTF(TXLSWorkbook& Book, const WideString& FileName) {
+  return SaveAtomically(FileName, -1, [&](TStream& out) { return ExportWorkbookRTF(Book, out); });
+}
 
 int ExportWorkbookRTF(TXLSWorkbook&, TStream&) { return -1; }
 
-int SaveSheetToFile(IXLSWorksheet&, const WideString&, int) { return -1; }
+int SaveSheetToFile(IXLSWorksheet& Sheet, const WideString& FileName, int FileFormat) {
+  // HTML comes as a page with a folder of its own, from its exporter alone.
+  if (FileFormat != xlRtfFormat && !IsTextCode(FileFormat)) return -1;
+  return SaveAtomically(FileName, -1, [&](TStream& out) { return SaveSheetToStream(Sheet, out, FileFormat); });
+}
 
 int SaveSheetToStream(IXLSWorksheet&, TStream&, int) { return -1; }
 

@@ -313,6 +313,10 @@ void TCFDocument::ParseDirectory(uint32_t firstSector, bool version3) {
       if (e.Type == static_cast<uint8_t>(TCFElementType::Storage)) storages.emplace_back(index, e.Child);
       cur = e.Right;
     }
+    // A tree out of order still gives children in name order, for look-ups.
+    std::vector<uint32_t>& children = Entries[storage].Children;
+    std::stable_sort(children.begin(), children.end(),
+                     [this](uint32_t a, uint32_t b) { return NameLess(Entries[a].Name, Entries[b].Name); });
   }
 }
 
@@ -361,9 +365,11 @@ std::vector<TCFDocument::TRun> TCFDocument::StreamRuns(const TCFEntry& entry) {
 
 int32_t TCFDocument::FindChild(uint32_t storage, std::u16string_view name,
                                std::optional<TCFElementType> type) const {
-  for (uint32_t child : Entries[storage].Children)
-    if ((!type || Entries[child].Type == *type) && SameName(Entries[child].Name, name))
-      return static_cast<int32_t>(child);
+  const std::vector<uint32_t>& children = Entries[storage].Children;
+  auto at = std::lower_bound(children.begin(), children.end(), name,
+                             [this](uint32_t c, std::u16string_view n) { return NameLess(Entries[c].Name, n); });
+  for (; at != children.end() && SameName(Entries[*at].Name, name); ++at)
+    if (!type || Entries[*at].Type == *type) return static_cast<int32_t>(*at);
   return -1;
 }
 
@@ -371,9 +377,9 @@ uint32_t TCFDocument::AddChild(uint32_t storage, std::u16string_view name, TCFEl
   const auto index = static_cast<uint32_t>(Entries.size());
   Entries.push_back({WideString(name), type, {}, 0, kEndOfChain, {}});
   std::vector<uint32_t>& children = Entries[storage].Children;
-  const auto at = std::lower_bound(children.begin(), children.end(), name,
-                                   [this](uint32_t c, std::u16string_view n) { return NameLess(Entries[c].Name, n); });
-  children.insert(at, index);
+  children.insert(std::upper_bound(children.begin(), children.end(), name,
+                                   [this](std::u16string_view n, uint32_t c) { return NameLess(n, Entries[c].Name); }),
+                  index);
   return index;
 }
 

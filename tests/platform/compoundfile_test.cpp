@@ -221,6 +221,21 @@ TEST(CompoundFile, SameNameForAStreamAndAStorage) {
   EXPECT_EQ(ReadStream(backSub, u"Inner"), std::vector<uint8_t>{3});
 }
 
+// A producer's tree out of name order: every child still opens by name.
+TEST(CompoundFile, OpensChildrenOfATreeOutOfOrder) {
+  auto doc = TCompoundFile::CreateInMemory();
+  TCFStorage root = doc.Root();
+  for (const char16_t* name : {u"A", u"B", u"C"}) WriteStream(root, name, {static_cast<uint8_t>(name[0])});
+  doc.Commit();
+  std::vector<uint8_t> bytes = doc.Bytes();
+  const size_t first = 512 + 512 + 128;  // directory id 1, "A", the left child of "B"
+  ASSERT_EQ(bytes[first], 'A');
+  bytes[first] = 'D';
+  auto back = TCompoundFile::OpenBytes(std::move(bytes));
+  for (const char16_t* name : {u"B", u"C", u"D"}) EXPECT_NE(back.Root().OpenStream(name), nullptr) << WideToUtf8(name);
+  EXPECT_EQ(ReadStream(back.Root(), u"d"), std::vector<uint8_t>{'A'});
+}
+
 TEST(CompoundFile, MisuseIsRefused) {
   auto doc = TCompoundFile::CreateInMemory();
   TCFStorage root = doc.Root();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace rz {
 namespace {
 
@@ -58,6 +60,29 @@ TEST(SqlParams, CountsMarkersOutsideLiteralsAndComments) {
   EXPECT_EQ(CountSqlMarkers(u"select ?, '?', \"?\", [?] -- ?\n /* ? */ ?"), 2u);
   EXPECT_EQ(CountSqlMarkers(ParseSqlParams(u"select :a, :b, :a").Sql), 3u);
   EXPECT_EQ(CountSqlMarkers(u""), 0u);
+}
+
+// Random texts from the scanner's own pieces: every parameter found becomes
+// exactly one marker that the marker count sees again, and the text between
+// them is kept.
+TEST(SqlParams, RandomTextsKeepMarkersAndTextInStep) {
+  const std::u16string_view pieces[] = {u":a", u":B1", u"::", u"'", u"''", u"\"", u"[", u"]",
+                                        u"--", u"\n", u"/*", u"*/", u";", u" ", u"x", u":",
+                                        u"\u0434", u"#t"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 2000; ++round) {
+    WideString text;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) text += pieces[random() % std::size(pieces)];
+    const TSqlParamText parsed = ParseSqlParams(text);
+    ASSERT_EQ(CountSqlMarkers(parsed.Sql), parsed.Markers.size()) << WideToUtf8(text);
+    for (const size_t index : parsed.Markers) ASSERT_LT(index, parsed.Names.size());
+    size_t colons = 0;
+    for (const char16_t c : parsed.Sql) colons += c == u':';
+    size_t textColons = 0;
+    for (const char16_t c : text) textColons += c == u':';
+    ASSERT_EQ(textColons, colons + parsed.Markers.size()) << WideToUtf8(text);
+  }
 }
 
 TEST(SqlParams, NamesCompareWithoutLetterCase) {
