@@ -221,7 +221,7 @@ void TXLSBookWriter::AddArea(TBiffRecord& R, int SheetIndex, int ExternIndex, in
                              uint16_t Reserved) const {
   R.Byte(0x3B);
   if (FCtx.Biff5()) {
-    R.Word(static_cast<uint16_t>(-SheetIndex)).Long(0).Long(0).Word(0x1087).Word(Reserved);
+    R.Word(static_cast<uint16_t>(-SheetIndex)).Word(0).Word(0).Word(0x1087).Word(Reserved);
     R.Word(static_cast<uint16_t>(SheetIndex - 1)).Word(static_cast<uint16_t>(SheetIndex - 1));
     R.Word(static_cast<uint16_t>(Row1)).Word(static_cast<uint16_t>(Row2));
     R.Byte(static_cast<uint8_t>(Col1)).Byte(static_cast<uint8_t>(Col2));
@@ -251,8 +251,9 @@ int TXLSBookWriter::StoreBuiltinName(IXLSWorksheet& Sheet, uint8_t Code, int Row
 
 int TXLSBookWriter::StorePrintTitles(IXLSWorksheet& Sheet) {
   const TXLSPageSetup& ps = *Sheet.GetPageSetup();
-  const int rows1 = ps.GetPrintTitleRowFrom(), rows2 = ps.GetPrintTitleRowTo();
-  const int cols1 = ps.GetPrintTitleColumnFrom(), cols2 = ps.GetPrintTitleColumnTo();
+  // The page setup keeps print titles 1-based, 0 for none.
+  const int rows1 = ps.GetPrintTitleRowFrom() - 1, rows2 = ps.GetPrintTitleRowTo() - 1;
+  const int cols1 = ps.GetPrintTitleColumnFrom() - 1, cols2 = ps.GetPrintTitleColumnTo() - 1;
   const bool hasRows = rows1 >= 0, hasCols = cols1 >= 0;
   const int allRows = FCtx.Biff5() ? 16383 : 65535;
   if (hasRows && !hasCols) return StoreBuiltinName(Sheet, 7, rows1, rows2, 0, 255);
@@ -360,7 +361,7 @@ int TXLSBookWriter::Store(TCFStorage& Root) {
   IXLSWorkSheets& sheets = FBook.GetWorkSheets();
   for (int i = 1; i <= sheets.Count(); ++i) {
     const TXLSPageSetup& ps = *sheets.Get(i)->GetPageSetup();
-    if (ps.GetPrintAreaRowMin() >= 0 || ps.GetPrintTitleRowFrom() >= 0 || ps.GetPrintTitleColumnFrom() >= 0)
+    if (ps.HasPrintArea() || ps.HasPrintTitles())
       FBook.GetSheetExternID(i);
   }
   RecountFormats();

@@ -11,7 +11,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kMaxBiffRow = 65535;
 constexpr int kMaxBiffCol = 255;
 constexpr int kRowBlockRows = 32;
 constexpr double kDate1904Shift = 1462;
@@ -213,8 +212,8 @@ int TXLSSheetWriter::StoreCellRows() {
     first = std::min(first, cells.GetMinRow());
     last = std::max(last, cells.GetMaxRow());
   }
-  if (last > kMaxBiffRow) ++FCutCount;
-  last = std::min(last, kMaxBiffRow);
+  if (last > MaxRow()) ++FCutCount;
+  last = std::min(last, MaxRow());
   TRun numbers, blanks;
   for (int blockStart = first; blockStart <= last; blockStart += kRowBlockRows) {
     const int blockEnd = std::min(last, blockStart + kRowBlockRows - 1);
@@ -379,7 +378,7 @@ int TXLSSheetWriter::StoreValueRecord(TXLSCellRef& Cell, int Row, int Col, int X
 
 int TXLSSheetWriter::StoreMergedArea(TXLSCellRef& Cell) {
   const int row1 = Cell.GetRow(), col1 = Cell.GetCol();
-  const int row2 = std::min(row1 + Cell.GetMergeRowCount() - 1, kMaxBiffRow);
+  const int row2 = std::min(row1 + Cell.GetMergeRowCount() - 1, MaxRow());
   const int col2 = std::min(col1 + Cell.GetMergeColCount() - 1, kMaxBiffCol);
   const int firstXF = CellXF(Cell.GetXFIndex());
   int r = StoreValueRecord(Cell, row1, col1, firstXF);
@@ -500,7 +499,7 @@ int TXLSSheetWriter::StoreColumnInfo() {
 int TXLSSheetWriter::StorePageBreaks(bool Horizontal) {
   TXLSPageBreaks& breaks = Horizontal ? static_cast<TXLSPageBreaks&>(FSheet.GetHPageBreaks())
                                       : static_cast<TXLSPageBreaks&>(FSheet.GetVPageBreaks());
-  const int limit = Horizontal ? kMaxBiffRow : kMaxBiffCol;
+  const int limit = Horizontal ? MaxRow() : kMaxBiffCol;
   std::vector<uint16_t> positions;
   for (int i = 1; i <= breaks.Count(); ++i) {
     const int p = breaks.GetPageBreak(i)->GetPosition();
@@ -592,9 +591,9 @@ int TXLSSheetWriter::StoreHeaderRecords() {
   if (r == 1) r = AddRecord(h, setup.Finish());
   if (r == 1) r = StoreProtection(h, false);
   TBiffRecord dims(0x0200, 14);
-  const bool none = FDimRowMin < 0 || FDimRowMin > kMaxBiffRow || FDimColMin > kMaxBiffCol;
+  const bool none = FDimRowMin < 0 || FDimRowMin > MaxRow() || FDimColMin > kMaxBiffCol;
   const uint32_t row1 = none ? 0 : static_cast<uint32_t>(FDimRowMin);
-  const uint32_t row2 = none ? 0 : static_cast<uint32_t>(std::min(FDimRowMax, kMaxBiffRow) + 1);
+  const uint32_t row2 = none ? 0 : static_cast<uint32_t>(std::min(FDimRowMax, MaxRow()) + 1);
   const uint16_t col1 = none ? 0 : static_cast<uint16_t>(FDimColMin);
   const uint16_t col2 = none ? 256 : static_cast<uint16_t>(std::min(FDimColMax, kMaxBiffCol) + 1);
   if (FCtx.Biff5())
@@ -632,7 +631,7 @@ int TXLSSheetWriter::StoreWindow2() {
   if (FSheet.GetSelected()) options |= 0x0200;
   if (FSheet.GetVisible() == 0) options |= 0x0400;
   if (!FCtx.Biff5() && FSheet.GetView() == xlPageBreakPreview) options |= 0x0800;
-  const int top = std::min(FSheet.GetScrollRow() - 1, kMaxBiffRow);
+  const int top = std::min(FSheet.GetScrollRow() - 1, MaxRow());
   const int left = std::min(FSheet.GetScrollColumn() - 1, kMaxBiffCol);
   TBiffRecord rec(0x023E, 18);
   rec.Word(options).Word(static_cast<uint16_t>(std::max(top, 0))).Word(static_cast<uint16_t>(std::max(left, 0)));
@@ -674,18 +673,18 @@ int TXLSSheetWriter::StorePanes() {
   const int active = x > 0 && y > 0 ? 0 : x > 0 ? 1 : y != 0 ? 2 : 3;
   TBiffRecord rec(0x0041, 10);
   rec.Word(static_cast<uint16_t>(x)).Word(static_cast<uint16_t>(y));
-  rec.Word(static_cast<uint16_t>(std::min(top, kMaxBiffRow))).Word(static_cast<uint16_t>(std::min(left, kMaxBiffCol)));
+  rec.Word(static_cast<uint16_t>(std::min(top, MaxRow()))).Word(static_cast<uint16_t>(std::min(left, kMaxBiffCol)));
   rec.Word(static_cast<uint16_t>(active));
   return AddRecord(FDataFooter, rec.Finish());
 }
 
 int TXLSSheetWriter::StoreSelection() {
   const TXLSArea& a = FSheet.GetSelectionArea();
-  if (a.FirstRow > kMaxBiffRow || a.FirstCol > kMaxBiffCol) return 1;
+  if (a.FirstRow > MaxRow() || a.FirstCol > kMaxBiffCol) return 1;
   const int pane = FSheet.HasPanes() && FSheet.GetSplit() ? FSheet.GetPanes().GetActivePane() : 3;
   TBiffRecord rec(0x001D, 15);
   rec.Byte(static_cast<uint8_t>(pane)).Word(static_cast<uint16_t>(a.FirstRow)).Word(static_cast<uint16_t>(a.FirstCol));
-  rec.Word(0).Word(1).Word(static_cast<uint16_t>(a.FirstRow)).Word(static_cast<uint16_t>(std::min(a.LastRow, kMaxBiffRow)));
+  rec.Word(0).Word(1).Word(static_cast<uint16_t>(a.FirstRow)).Word(static_cast<uint16_t>(std::min(a.LastRow, MaxRow())));
   rec.Byte(static_cast<uint8_t>(a.FirstCol)).Byte(static_cast<uint8_t>(std::min(a.LastCol, kMaxBiffCol)));
   return AddRecord(FDataFooter, rec.Finish());
 }

@@ -70,6 +70,8 @@ class TXLSSheetWriter {
 
  private:
   struct TRun;
+  // The last row of the format's grid: BIFF5 sheets hold 16384 rows.
+  int MaxRow() const { return FCtx.Biff5() ? 16383 : 65535; }
   int AddRecord(TXLSBlobList& List, std::unique_ptr<TXLSBlob> Record);
   int CheckCellPosition(int Row, int Col);
   int CellXF(int XF) const;
