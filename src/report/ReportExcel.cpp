@@ -169,10 +169,6 @@ void RunReportString() {
 
 void ShowCallError(const WideString& message) { Tdm::ShowError(message); }
 
-void FillTemplate() {
-  Fail(u"Заполнение шаблона отчета еще не реализовано: файл \"" + ReportFile + u"\" не создан.");
-}
-
 void ShowUserParams() {
   Fail(u"Окно ввода параметров еще не реализовано: значения параметров отчета \"" + ReportName +
        u"\" нужно сохранить в Банке отчетов заранее.");
