@@ -14,6 +14,7 @@
 #include "platform/sqliteconnection.h"
 #include "platform/ui_callbacks.h"
 #include "platform/ui_scripted.h"
+#include "report/dm_unit.h"
 #include "report/main_vars.h"
 #include "report/userparams_unit.h"
 
@@ -98,6 +99,19 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     auto ui = std::make_unique<TDialogTestUI>(ParseScriptedAnswers(answers), OnShow);
     FUi = ui.get();
     SetUI(std::move(ui));
+  }
+
+  // Builds and shows the dialog for the definitions with the current
+  // interface, as the runner does.
+  bool Show() {
+    Success = true;
+    dm = std::make_unique<Tdm>();
+    dm->ConnectVyk();
+    dm->OpenNullParams();
+    EXPECT_TRUE(Success);
+    const bool ok = ExecuteUserParams();
+    dm.reset();
+    return ok;
   }
 
   void UseHostCallbacks(const RzUiCallbacks& callbacks) {

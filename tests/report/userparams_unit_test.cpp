@@ -73,18 +73,6 @@ class UserParamsTest : public test::UserParamsBankTest {
     return Show();
   }
 
-  // The same with the interface that is current.
-  bool Show() {
-    Success = true;
-    dm = std::make_unique<Tdm>();
-    dm->ConnectVyk();
-    dm->OpenNullParams();
-    EXPECT_TRUE(Success);
-    const bool ok = ExecuteUserParams();
-    dm.reset();
-    return ok;
-  }
-
   static std::vector<TShownFrame> Shown(const TDialogModel& dialog) {
     std::vector<TShownFrame> shown;
     for (const auto& f : dialog.Fields) shown.push_back({f.Name, f.Caption, f.Kind, f.Value, f.Selected});
