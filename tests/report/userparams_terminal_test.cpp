@@ -16,11 +16,8 @@ namespace {
 
 using test::TStoredParam;
 
-const char* const kTerminalBank = R"(
-CREATE TABLE rz_items (id integer, name text);
-INSERT INTO rz_items VALUES (1, 'Север'), (2, 'Юг'), (3, 'Запад'), (4, 'Центр'), (5, 'Урал');
-INSERT INTO vyk_reports (id, report_name, report_templ_excel, report_sign) VALUES (1, 'dlg', 't.xls', '#');
-INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES (1, 'items', 'SELECT id, name FROM rz_items ORDER BY id');
+// Both parameters of the report; the second is a grid over the bank's items.
+const char* const kTerminalParams = R"(
 INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_caption, param_type, param_query,
   param_key, param_visible, param_while) VALUES
   (1, 2, 'cust', 'Покупатели', 0, 1, 'id', 0, 1),
@@ -79,8 +76,7 @@ class UserParamsTerminalTest : public test::UserParamsBankTest {
  protected:
   void SetUp() override {
     UserParamsBankTest::SetUp();
-    Exec(Utf8ToWide(kTerminalBank));
-    ReportName = u"dlg";
+    Exec(Utf8ToWide(kTerminalParams));
   }
 };
 

@@ -19,18 +19,13 @@ namespace {
 
 using test::TStoredParam;
 
-// Every kind of frame, stored in an order unlike param_num.
-const char* const kDialogBank = R"(
-CREATE TABLE rz_items (id integer, name text);
-INSERT INTO rz_items VALUES (1, 'Север'), (2, 'Юг'), (3, 'Запад/Восток'), (4, 'Центр'), (5, 'Урал');
-INSERT INTO vyk_reports (id, report_name, report_fullname, report_templ_excel, report_sign)
-VALUES (1, 'dlg', 'Окно', 't.xls', '#');
-INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES
-  (1, 'items', 'SELECT id, name FROM rz_items ORDER BY id'),
-  (2, 'vals', 'SELECT :cust AS cust, :s AS s');
+// The data table of the report; its choice query is the bank's query 1.
+const char* const kDialogTable = R"(
+INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES (2, 'vals', 'SELECT :cust AS cust, :s AS s');
 INSERT INTO vyk_reports_tables (id, report_id, table_num, query_id, master_num) VALUES (1, 1, 1, 2, NULL);
 )";
 
+// Every kind of frame, stored in an order unlike param_num.
 const char* const kDialogParams = R"(
 INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_caption, param_type, param_query,
   param_key, param_visible, param_while, param_equal) VALUES
@@ -62,9 +57,8 @@ class UserParamsTest : public test::UserParamsBankTest {
   void SetUp() override {
     UserParamsBankTest::SetUp();
     if (IsSkipped()) return;
-    Exec(Utf8ToWide(kDialogBank));
+    Exec(Utf8ToWide(kDialogTable));
     Exec(Utf8ToWide(kDialogParams));
-    ReportName = u"dlg";
   }
 
   // Builds and shows the dialog for the definitions, as the runner does.
@@ -320,9 +314,11 @@ TEST_P(UserParamsTest, TypedLoopParameterAloneNamesTheFile) {
 }
 
 TEST_P(UserParamsTest, FailedInsertLeavesNoRowsAndASecondOkStoresOnce) {
-  if (GetParam() != test::TBankBackend::SQLite) GTEST_SKIP() << "the failing trigger is written for SQLite";
-  ExecOne(u"CREATE TRIGGER refuse BEFORE INSERT ON vyk_reports_user_params WHEN NEW.param_value = 'boom'"
-       u" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  if (GetParam() == test::TBankBackend::SQLite)
+    ExecOne(u"CREATE TRIGGER refuse BEFORE INSERT ON vyk_reports_user_params WHEN NEW.param_value = 'boom'"
+            u" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  else
+    ExecOne(u"ALTER TABLE vyk_reports_user_params ADD CONSTRAINT refuse CHECK (param_value <> 'boom')");
   // The grid rows come before the failing string at the bottom.
   EXPECT_TRUE(Run("Grid_cust=1\nStr_x=boom\nok\nStr_x=fine\nok\n"));
   ASSERT_EQ(FUi->Messages().size(), 1u);
