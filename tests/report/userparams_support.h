@@ -88,6 +88,7 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     OpenResult = false;
     TableMode = true;
     FSettings = FormatSettings();
+    SetFormatSettings(TFormatSettings::Invariant());
     SetUserParamsToday([] { return EncodeDate(2026, 12, 24); });
     FPreviousUi = SetUI(nullptr);
     UseAnswers("");

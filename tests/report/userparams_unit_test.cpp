@@ -10,6 +10,7 @@
 #include "platform/ui_scripted.h"
 #include "report/ReportExcel.h"
 #include "report/dm_unit.h"
+#include "report/frame_choice.h"
 #include "report/frame_numeric.h"
 #include "report/main_vars.h"
 #include "userparams_support.h"
@@ -122,7 +123,7 @@ TEST_P(UserParamsTest, FramesFollowParamNumFromTheTopWithTheirKindsAndStartValue
   EXPECT_TRUE(std::all_of(ParamFrames.begin(), ParamFrames.end(), [](TFrame* f) { return f == nullptr; }));
 }
 
-TEST_P(UserParamsTest, NumericFramesCarryTheirLimits) {
+TEST_P(UserParamsTest, FramesCarryTheirEditorSettings) {
   struct Limits {
     WideString Name;
     long double Min, Max;
@@ -130,12 +131,27 @@ TEST_P(UserParamsTest, NumericFramesCarryTheirLimits) {
     bool operator==(const Limits&) const = default;
   };
   std::vector<Limits> limits;
+  TfraCombo::TLookupCombo lookup;
+  std::vector<int> widths;
+  std::vector<bool> gridColumns;
   OnShow = [&](const TDialogModel&) {
-    for (const TFrame* f : frmUserParams->FramesTopDown())
+    for (const TFrame* f : frmUserParams->FramesTopDown()) {
       if (const auto* n = dynamic_cast<const TfraNumeric*>(f))
         limits.push_back({n->Name, n->edParam.MinValue, n->edParam.MaxValue, n->edParam.Decimal});
+      if (const auto* combo = dynamic_cast<const TfraCombo*>(f)) {
+        lookup = combo->edParam;
+        widths = combo->DisplayWidths;
+      }
+      if (const auto* g = dynamic_cast<const TfraGrid*>(f)) gridColumns = g->ColumnVisible;
+    }
   };
   Run("cancel\n");
+  EXPECT_EQ(lookup.KeyField, u"id");
+  EXPECT_EQ(lookup.ListField, u"name");  // the key column is hidden
+  EXPECT_EQ(widths, (std::vector<int>{4, 15}));  // "Запад/Восток" is the longest name
+  EXPECT_EQ(lookup.DropDownWidth, 7 * 15);
+  EXPECT_EQ(lookup.DropDownCount, 10);
+  EXPECT_EQ(gridColumns, (std::vector<bool>{true, true}));
   EXPECT_EQ(limits, (std::vector<Limits>{{u"Int_i", -2147483648.0L, 2147483647.0L, 0},
                                          {u"Mon_m", -922337203685477.63L, 922337203685477.63L, 2},
                                          {u"Flo_f", 0, 0, 18},
