@@ -389,8 +389,7 @@ void TXLSRange::PasteFrom(const TXLSRange& Source, uint32_t PasteMode, bool IsCo
 }
 
 Variant TXLSRange::Insert(const Variant& Shift) {
-  InsertArea(FWorkSheet, GetArea(), Shift);
-  return Variant(true);
+  return Variant(InsertArea(FWorkSheet, GetArea(), Shift));
 }
 
 Variant TXLSRange::Delete(const Variant& Shift) {

@@ -139,7 +139,9 @@ class TXLSRange : public TXLSObject {
   void Copy(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, true); }
   void Move(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, false); }
   // Shift codes -4121 down, -4161 right (Insert); -4162 up, -4159 left
-  // (Delete); anything else takes the shape's default. Both answer True.
+  // (Delete); anything else takes the shape's default. Delete answers True;
+  // Insert answers False, changing nothing, when used cells would be pushed
+  // past the grid.
   Variant Insert(const Variant& Shift = Variant());
   Variant Delete(const Variant& Shift = Variant());
   // Across is True or a positive number: one merged area per row.

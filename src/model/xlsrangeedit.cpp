@@ -441,17 +441,20 @@ void TXLSCellCopier::CopyNumberFormat(int SrcRow, int SrcCol, int DstRow, int Ds
 
 void PasteArea(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest, const TXLSArea& D, uint32_t PasteMode,
                bool IsCopy) {
+  // The walk runs backwards along an axis where the destination lies below
+  // (right of) the source, so that an overlapping block is read before it is
+  // overwritten; the source repeats from its top-left corner either way.
   const int rowStep = D.FirstRow > S.FirstRow ? -1 : 1;
   const int colStep = D.FirstCol > S.FirstCol ? -1 : 1;
-  const int dRow0 = rowStep > 0 ? D.FirstRow : D.LastRow, sRow0 = rowStep > 0 ? S.FirstRow : S.LastRow;
-  const int dCol0 = colStep > 0 ? D.FirstCol : D.LastCol, sCol0 = colStep > 0 ? S.FirstCol : S.LastCol;
   const int srcRows = S.LastRow - S.FirstRow + 1, srcCols = S.LastCol - S.FirstCol + 1;
   const int dstRows = D.LastRow - D.FirstRow + 1, dstCols = D.LastCol - D.FirstCol + 1;
   TXLSCellCopier copier(Source, Dest, PasteMode);
   for (int i = 0; i < dstRows; ++i) {
-    const int dr = dRow0 + i * rowStep, sr = sRow0 + (i * rowStep) % srcRows;
+    const int di = rowStep > 0 ? i : dstRows - 1 - i;
+    const int dr = D.FirstRow + di, sr = S.FirstRow + di % srcRows;
     for (int j = 0; j < dstCols; ++j) {
-      const int dc = dCol0 + j * colStep, sc = sCol0 + (j * colStep) % srcCols;
+      const int dj = colStep > 0 ? j : dstCols - 1 - j;
+      const int dc = D.FirstCol + dj, sc = S.FirstCol + dj % srcCols;
       if ((PasteMode & xlPasteColumnWidths) && i == 0)
         Dest.GetColumnInfoList().SetWidth(dc, Source.GetColumnInfoList().GetWidth(sc));
       copier.CopyCell(sr, sc, dr, dc);

@@ -341,7 +341,11 @@ void TXLSRowInfoList::CopyRowFormat(int32_t dstrow, const TXLSRowInfo* Src) {
     DeleteRow(dstrow);
     return;
   }
-  const TXLSRowInfo& from = Src ? *Src : FDefaultRowInfo;
+  // Without a source the row keeps an entry for its cells, with what a new
+  // entry holds.
+  TXLSRowInfo fresh;
+  fresh.FHeight = FDefaultRowInfo.FHeight;
+  const TXLSRowInfo& from = Src ? *Src : fresh;
   const int32_t xf = from.FXFIndexSet ? from.FXFIndex : 0;
   if (FXFList) FXFList->ReplaceIndex(r->FXFIndexSet ? r->FXFIndex : 0, xf);
   r->FXFIndex = xf;

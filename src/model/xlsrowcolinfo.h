@@ -194,7 +194,7 @@ class TXLSRowInfoList {
   void SetDefaultHeight(float Points) { FDefaultRowInfo.SetHeight(Points); }
   // The row at dstrow takes the attributes of Src (format, hidden flag,
   // height, outline level); with nullptr an existing entry of a row without
-  // cells goes and one of a row with cells returns to the default's.
+  // cells goes and one of a row with cells returns to a new entry's values.
   void CopyRowFormat(int32_t dstrow, const TXLSRowInfo* Src);
   // The readers' entry: aheight in twips, axf 4095 or !aisxf for no format,
   // aoutlinelevel 1..8 (others ignored).
