@@ -170,10 +170,6 @@ void RunReportString() {
 
 void ShowCallError(const WideString& message) { Tdm::ShowError(message); }
 
-void FillTemplate() {
-  Fail(u"Заполнение шаблона отчета еще не реализовано: файл \"" + ReportFile + u"\" не создан.");
-}
-
 void ShowUserParams() {
   if (!ExecuteUserParams()) Success = false;
 }

@@ -14,6 +14,7 @@
 #include "platform/sqliteconnection.h"
 #include "platform/ui_callbacks.h"
 #include "platform/ui_scripted.h"
+#include "report/dm_unit.h"
 #include "report/main_vars.h"
 #include "report/userparams_unit.h"
 
@@ -24,6 +25,15 @@ enum class TBankBackend { SQLite, Postgres };
 inline std::string BankBackendName(const ::testing::TestParamInfo<TBankBackend>& info) {
   return info.param == TBankBackend::SQLite ? "SQLite" : "PostgresInterop";
 }
+
+// The report "dlg" and its choice query 1 over five items.
+inline const char* const kDialogReport = R"(
+CREATE TABLE rz_items (id integer, name text);
+INSERT INTO rz_items VALUES (1, 'Север'), (2, 'Юг'), (3, 'Запад/Восток'), (4, 'Центр'), (5, 'Урал');
+INSERT INTO vyk_reports (id, report_name, report_fullname, report_templ_excel, report_sign)
+VALUES (1, 'dlg', 'Окно', 't.xls', '#');
+INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES (1, 'items', 'SELECT id, name FROM rz_items ORDER BY id');
+)";
 
 struct TStoredParam {
   WideString Name, Value;
@@ -64,6 +74,8 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     const char* schema =
         GetParam() == TBankBackend::Postgres ? "sql/reportbank_postgresql.sql" : "sql/reportbank_sqlite.sql";
     Exec(Utf8ToWide(ReadTextFile(RepositoryFile(schema))));
+    Exec(Utf8ToWide(kDialogReport));
+    ReportName = u"dlg";
     Server = FLogin.Server;
     Database = FLogin.Database;
     UserName = FLogin.UserName;
@@ -76,6 +88,7 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     OpenResult = false;
     TableMode = true;
     FSettings = FormatSettings();
+    SetFormatSettings(TFormatSettings::Invariant());
     SetUserParamsToday([] { return EncodeDate(2026, 12, 24); });
     FPreviousUi = SetUI(nullptr);
     UseAnswers("");
@@ -100,12 +113,25 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     SetUI(std::move(ui));
   }
 
+  // Builds and shows the dialog for the definitions with the current
+  // interface, as the runner does.
+  bool Show() {
+    Success = true;
+    dm = std::make_unique<Tdm>();
+    dm->ConnectVyk();
+    dm->OpenNullParams();
+    EXPECT_TRUE(Success);
+    const bool ok = ExecuteUserParams();
+    dm.reset();
+    return ok;
+  }
+
   void UseHostCallbacks(const RzUiCallbacks& callbacks) {
     FUi = nullptr;
     SetUI(std::make_unique<THostCallbackUI>(callbacks));
   }
 
-  // The rows stored for the test's login and report, sorted.
+  // The rows stored for the test's login and the report "dlg", sorted.
   std::vector<TStoredParam> StoredRows() {
     auto db = OpenDbConnection(FLogin);
     auto statement = db->Prepare(

@@ -10,6 +10,7 @@
 #include "platform/ui_scripted.h"
 #include "report/ReportExcel.h"
 #include "report/dm_unit.h"
+#include "report/frame_choice.h"
 #include "report/frame_numeric.h"
 #include "report/main_vars.h"
 #include "userparams_support.h"
@@ -19,18 +20,13 @@ namespace {
 
 using test::TStoredParam;
 
-// Every kind of frame, stored in an order unlike param_num.
-const char* const kDialogBank = R"(
-CREATE TABLE rz_items (id integer, name text);
-INSERT INTO rz_items VALUES (1, 'Север'), (2, 'Юг'), (3, 'Запад/Восток'), (4, 'Центр'), (5, 'Урал');
-INSERT INTO vyk_reports (id, report_name, report_fullname, report_templ_excel, report_sign)
-VALUES (1, 'dlg', 'Окно', 't.xls', '#');
-INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES
-  (1, 'items', 'SELECT id, name FROM rz_items ORDER BY id'),
-  (2, 'vals', 'SELECT :cust AS cust, :s AS s');
+// The data table of the report; its choice query is the bank's query 1.
+const char* const kDialogTable = R"(
+INSERT INTO vyk_reports_queries (id, query_name, query_sql) VALUES (2, 'vals', 'SELECT :cust AS cust, :s AS s');
 INSERT INTO vyk_reports_tables (id, report_id, table_num, query_id, master_num) VALUES (1, 1, 1, 2, NULL);
 )";
 
+// Every kind of frame, stored in an order unlike param_num.
 const char* const kDialogParams = R"(
 INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_caption, param_type, param_query,
   param_key, param_visible, param_while, param_equal) VALUES
@@ -62,27 +58,14 @@ class UserParamsTest : public test::UserParamsBankTest {
   void SetUp() override {
     UserParamsBankTest::SetUp();
     if (IsSkipped()) return;
-    Exec(Utf8ToWide(kDialogBank));
+    Exec(Utf8ToWide(kDialogTable));
     Exec(Utf8ToWide(kDialogParams));
-    ReportName = u"dlg";
   }
 
   // Builds and shows the dialog for the definitions, as the runner does.
   bool Run(std::string_view answers) {
     UseAnswers(answers);
     return Show();
-  }
-
-  // The same with the interface that is current.
-  bool Show() {
-    Success = true;
-    dm = std::make_unique<Tdm>();
-    dm->ConnectVyk();
-    dm->OpenNullParams();
-    EXPECT_TRUE(Success);
-    const bool ok = ExecuteUserParams();
-    dm.reset();
-    return ok;
   }
 
   static std::vector<TShownFrame> Shown(const TDialogModel& dialog) {
@@ -140,7 +123,7 @@ TEST_P(UserParamsTest, FramesFollowParamNumFromTheTopWithTheirKindsAndStartValue
   EXPECT_TRUE(std::all_of(ParamFrames.begin(), ParamFrames.end(), [](TFrame* f) { return f == nullptr; }));
 }
 
-TEST_P(UserParamsTest, NumericFramesCarryTheirLimits) {
+TEST_P(UserParamsTest, FramesCarryTheirEditorSettings) {
   struct Limits {
     WideString Name;
     long double Min, Max;
@@ -148,12 +131,27 @@ TEST_P(UserParamsTest, NumericFramesCarryTheirLimits) {
     bool operator==(const Limits&) const = default;
   };
   std::vector<Limits> limits;
+  TfraCombo::TLookupCombo lookup;
+  std::vector<int> widths;
+  std::vector<bool> gridColumns;
   OnShow = [&](const TDialogModel&) {
-    for (const TFrame* f : frmUserParams->FramesTopDown())
+    for (const TFrame* f : frmUserParams->FramesTopDown()) {
       if (const auto* n = dynamic_cast<const TfraNumeric*>(f))
         limits.push_back({n->Name, n->edParam.MinValue, n->edParam.MaxValue, n->edParam.Decimal});
+      if (const auto* combo = dynamic_cast<const TfraCombo*>(f)) {
+        lookup = combo->edParam;
+        widths = combo->DisplayWidths;
+      }
+      if (const auto* g = dynamic_cast<const TfraGrid*>(f)) gridColumns = g->ColumnVisible;
+    }
   };
   Run("cancel\n");
+  EXPECT_EQ(lookup.KeyField, u"id");
+  EXPECT_EQ(lookup.ListField, u"name");  // the key column is hidden
+  EXPECT_EQ(widths, (std::vector<int>{4, 15}));  // "Запад/Восток" is the longest name
+  EXPECT_EQ(lookup.DropDownWidth, 7 * 15);
+  EXPECT_EQ(lookup.DropDownCount, 10);
+  EXPECT_EQ(gridColumns, (std::vector<bool>{true, true}));
   EXPECT_EQ(limits, (std::vector<Limits>{{u"Int_i", -2147483648.0L, 2147483647.0L, 0},
                                          {u"Mon_m", -922337203685477.63L, 922337203685477.63L, 2},
                                          {u"Flo_f", 0, 0, 18},
@@ -332,9 +330,11 @@ TEST_P(UserParamsTest, TypedLoopParameterAloneNamesTheFile) {
 }
 
 TEST_P(UserParamsTest, FailedInsertLeavesNoRowsAndASecondOkStoresOnce) {
-  if (GetParam() != test::TBankBackend::SQLite) GTEST_SKIP() << "the failing trigger is written for SQLite";
-  ExecOne(u"CREATE TRIGGER refuse BEFORE INSERT ON vyk_reports_user_params WHEN NEW.param_value = 'boom'"
-       u" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  if (GetParam() == test::TBankBackend::SQLite)
+    ExecOne(u"CREATE TRIGGER refuse BEFORE INSERT ON vyk_reports_user_params WHEN NEW.param_value = 'boom'"
+            u" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  else
+    ExecOne(u"ALTER TABLE vyk_reports_user_params ADD CONSTRAINT refuse CHECK (param_value <> 'boom')");
   // The grid rows come before the failing string at the bottom.
   EXPECT_TRUE(Run("Grid_cust=1\nStr_x=boom\nok\nStr_x=fine\nok\n"));
   ASSERT_EQ(FUi->Messages().size(), 1u);
