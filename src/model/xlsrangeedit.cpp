@@ -201,6 +201,27 @@ struct TAxisEdit {
   }
 };
 
+// The positions a block delete leaves empty at the far end show what an
+// empty position outside the block would: shifted up, their column's format
+// (never the row's); shifted left, their row's format or the default (never
+// the column's).
+void KeepVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To) {
+  const TXLSArea vacated = E.Band(From, To);
+  TXLSRowInfoList& rows = Ws.GetRowInfoList();
+  TXLSRowInfo* info = nullptr;
+  for (int r = rows.FindNextRow(std::max(vacated.FirstRow, 0), info); r >= 0 && r <= vacated.LastRow;
+       r = r < XLSMaxRow ? rows.FindNextRow(r + 1, info) : -1) {
+    const int rowXF = info->FXFIndexSet ? info->FXFIndex : 0;
+    if (E.Down != (rowXF > 0)) continue;
+    for (int c = vacated.FirstCol; c <= vacated.LastCol; ++c) {
+      const int colXF = Ws.GetColumnXFIndex(c);
+      const int shown = E.Down ? colXF : DefaultXFIndex;
+      const bool differs = E.Down ? colXF != rowXF : colXF != DefaultXFIndex;
+      if (differs && !Ws.GetCells().GetValue(r, c)) Ws._SetXF(r, c, shown);
+    }
+  }
+}
+
 bool InsertAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const TUsedArea used = UsedArea(Ws);
   const int n = E.Count(), last = E.LastUsed(used);
@@ -232,6 +253,7 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
       BreakMergedAreas(Ws, E.Band(end + 1, last));
       E.Shift(Ws, end + 1, last, -n);
     }
+    if (!E.Whole) KeepVacatedFormats(Ws, E, std::max(E.Start(), last - n + 1), last);
   }
   E.ShiftFormulasBy(Ws, -n);
 }
