@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formula/xlscalc.h"
+#include "formula/xlsextern.h"
 #include "model/xlsaddress.h"
 #include "model/xlsworkbook.h"
 
@@ -82,13 +83,37 @@ void ShiftCells(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool K
   for (const TCellPos& p : cells) heap.MoveCell(p.Row, p.Col, p.Row + dRow, p.Col + dCol, KeepFormat, 0, 0, 0, 0, 0, 0);
 }
 
-// Every formula of the sheet follows cells inserted (> 0) or deleted (< 0)
-// at the block Row1..Row2 x Col1..Col2.
+// Whether a reference in a formula of Holder points at the sheet Edited: a
+// plain reference when Holder is Edited, a sheet reference when it names
+// Edited alone in the same workbook.
+bool RefersTo(const TXLSExternSheet& Extern, const TXLSRangeItem& Ref, const IXLSWorksheet& Holder,
+              const IXLSWorksheet& Edited) {
+  if (!Ref.Is3D()) return &Holder == &Edited;
+  int32_t book = 0, first = -1, last = -1;
+  return Extern.IsTheSameWorkbook(Ref.FExternID) && Extern.GetSheetIDs(Ref.FExternID, book, first, last) == 1 &&
+         first == Edited.GetSheetID() && last == first;
+}
+
+// Every reference of the workbook's formulas to the edited sheet follows
+// cells inserted (> 0) or deleted (< 0) at the block Row1..Row2 x Col1..Col2.
 void ShiftFormulas(IXLSWorksheet& Ws, int Row1, int Col1, int Row2, int Col2, int dRow, int dCol) {
-  ForEachCell(Ws, TXLSArea{0, 0, XLSMaxRow, XLSMaxCol}, [&](TXLSCellRef& cell) {
-    if (TXLSCompiledFormula* f = cell.GetCompiledFormula())
-      cell.SetCompiledFormula(Ws, f->GetCopy(Row1, Col1, Row2, Col2, dRow, dCol));
-  });
+  TXLSWorkbook& book = Ws.GetWorkbook();
+  const TXLSExternSheet& ext = book.GetExtern();
+  for (int i = 1; i <= book.GetWorkSheets().Count(); ++i) {
+    IXLSWorksheet& holder = *book.GetWorkSheets().Get(i);
+    ForEachCell(holder, TXLSArea{0, 0, XLSMaxRow, XLSMaxCol}, [&](TXLSCellRef& cell) {
+      TXLSCompiledFormula* f = cell.GetCompiledFormula();
+      if (!f || !f->FTree) return;
+      std::vector<TXLSSyntaxItem*> pending{f->FTree.get()};
+      while (!pending.empty()) {
+        TXLSSyntaxItem* node = pending.back();
+        pending.pop_back();
+        if (node->FRangeValue && RefersTo(ext, *node->FRangeValue, holder, Ws))
+          node->FRangeValue = node->FRangeValue->CopyObject(Row1, Col1, Row2, Col2, dRow, dCol);
+        for (int32_t k = 1; k <= node->ChildCount(); ++k) pending.push_back(node->GetChild(k));
+      }
+    });
+  }
 }
 
 // Row (column) attribute entries First..Last move by Delta; the walk starts

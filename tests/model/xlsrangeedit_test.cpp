@@ -203,6 +203,17 @@ TEST_F(EditTest, DeleteRowsMovesCellsAttributesAndFormulas) {
   EXPECT_FALSE(sheet.GetRowInfoList().IsHeightSet(3));
 }
 
+TEST_F(EditTest, OnlyReferencesToTheEditedSheetMove) {
+  IXLSWorksheet& other = *book->GetWorkSheets().Add();
+  other.SetName(u"Other");
+  sheet.SetName(u"Main");
+  Set(u"A1", Variant(u"=Other!A5+A5"));
+  FGetRange(other, u"B1", u"B1")->SetValue(Variant(u"=Main!A5+A5"));
+  WholeRows(sheet, 2, 3)->Insert();
+  EXPECT_EQ(F(u"A1"), u"=Other!A5+A7");
+  EXPECT_EQ(FGetRange(other, u"B1", u"B1")->GetFormula().AsString(), u"=Main!A7+A5");
+}
+
 TEST_F(EditTest, InsertAndDeleteColumns) {
   Set(u"A1", Variant(1.0));
   Set(u"B1", Variant(2.0));
