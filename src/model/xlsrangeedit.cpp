@@ -116,47 +116,48 @@ void ShiftFormulas(IXLSWorksheet& Ws, int Row1, int Col1, int Row2, int Col2, in
   }
 }
 
-// Row (column) attribute entries First..Last move by Delta; the walk starts
-// at the far end.
-void MoveAttributes(IXLSWorksheet& Ws, bool Rows, int First, int Last, int Delta) {
+// The rows (columns) First..Last that have an attribute entry.
+std::vector<int> AttributeEntries(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
   std::vector<int> entries;
   if (Rows) {
-    TXLSRowInfoList& list = Ws.GetRowInfoList();
+    const TXLSRowInfoList& list = Ws.GetRowInfoList();
     TXLSRowInfo* info = nullptr;
     for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
       entries.push_back(r);
-    if (Delta > 0) std::reverse(entries.begin(), entries.end());
-    for (int r : entries) {
-      list.CopyRowFormat(r + Delta, list.GetRowInfo(r));
-      list.CopyRowFormat(r, nullptr);
-    }
   } else {
-    TXLSColumnInfoList& list = Ws.GetColumnInfoList();
+    const TXLSColumnInfoList& list = Ws.GetColumnInfoList();
     for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
       entries.push_back(c);
-    if (Delta > 0) std::reverse(entries.begin(), entries.end());
-    for (int c : entries) {
-      list.CopyColFormat(c + Delta, list.GetColumnInfo(c));
-      list.DeleteCol(c);
+  }
+  return entries;
+}
+
+// Row (column) attribute entries First..Last move by Delta; the walk starts
+// at the far end.
+void MoveAttributes(IXLSWorksheet& Ws, bool Rows, int First, int Last, int Delta) {
+  std::vector<int> entries = AttributeEntries(Ws, Rows, First, Last);
+  if (Delta > 0) std::reverse(entries.begin(), entries.end());
+  TXLSRowInfoList& rows = Ws.GetRowInfoList();
+  TXLSColumnInfoList& cols = Ws.GetColumnInfoList();
+  for (int i : entries) {
+    if (Rows) {
+      rows.CopyRowFormat(i + Delta, rows.GetRowInfo(i));
+      rows.CopyRowFormat(i, nullptr);
+    } else {
+      cols.CopyColFormat(i + Delta, cols.GetColumnInfo(i));
+      cols.DeleteCol(i);
     }
   }
 }
 
-// Row entries go (a row that still holds cells keeps one with the
-// defaults), column entries go.
+// Row entries go (a row that still holds cells keeps one with a new entry's
+// values), column entries go.
 void DeleteAttributes(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
-  std::vector<int> entries;
-  if (Rows) {
-    TXLSRowInfoList& list = Ws.GetRowInfoList();
-    TXLSRowInfo* info = nullptr;
-    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
-      entries.push_back(r);
-    for (int r : entries) list.CopyRowFormat(r, nullptr);
-  } else {
-    TXLSColumnInfoList& list = Ws.GetColumnInfoList();
-    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
-      entries.push_back(c);
-    for (int c : entries) list.DeleteCol(c);
+  for (int i : AttributeEntries(Ws, Rows, First, Last)) {
+    if (Rows)
+      Ws.GetRowInfoList().CopyRowFormat(i, nullptr);
+    else
+      Ws.GetColumnInfoList().DeleteCol(i);
   }
 }
 
