@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formula/xlscalc.h"
+#include "formula/xlsextern.h"
 #include "model/xlsaddress.h"
 #include "model/xlsworkbook.h"
 
@@ -82,56 +83,81 @@ void ShiftCells(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool K
   for (const TCellPos& p : cells) heap.MoveCell(p.Row, p.Col, p.Row + dRow, p.Col + dCol, KeepFormat, 0, 0, 0, 0, 0, 0);
 }
 
-// Every formula of the sheet follows cells inserted (> 0) or deleted (< 0)
-// at the block Row1..Row2 x Col1..Col2.
+// Whether a reference in a formula of Holder points at the sheet Edited: a
+// plain reference when Holder is Edited, a sheet reference when it names
+// Edited alone in the same workbook.
+bool RefersTo(const TXLSExternSheet& Extern, const TXLSRangeItem& Ref, const IXLSWorksheet& Holder,
+              const IXLSWorksheet& Edited) {
+  if (!Ref.Is3D()) return &Holder == &Edited;
+  int32_t book = 0, first = -1, last = -1;
+  return Extern.IsTheSameWorkbook(Ref.FExternID) && Extern.GetSheetIDs(Ref.FExternID, book, first, last) == 1 &&
+         first == Edited.GetSheetID() && last == first;
+}
+
+// Every reference of the workbook's formulas to the edited sheet follows
+// cells inserted (> 0) or deleted (< 0) at the block Row1..Row2 x Col1..Col2.
 void ShiftFormulas(IXLSWorksheet& Ws, int Row1, int Col1, int Row2, int Col2, int dRow, int dCol) {
-  ForEachCell(Ws, TXLSArea{0, 0, XLSMaxRow, XLSMaxCol}, [&](TXLSCellRef& cell) {
-    if (TXLSCompiledFormula* f = cell.GetCompiledFormula())
-      cell.SetCompiledFormula(Ws, f->GetCopy(Row1, Col1, Row2, Col2, dRow, dCol));
-  });
+  TXLSWorkbook& book = Ws.GetWorkbook();
+  const TXLSExternSheet& ext = book.GetExtern();
+  for (int i = 1; i <= book.GetWorkSheets().Count(); ++i) {
+    IXLSWorksheet& holder = *book.GetWorkSheets().Get(i);
+    ForEachCell(holder, TXLSArea{0, 0, XLSMaxRow, XLSMaxCol}, [&](TXLSCellRef& cell) {
+      TXLSCompiledFormula* f = cell.GetCompiledFormula();
+      if (!f || !f->FTree) return;
+      std::vector<TXLSSyntaxItem*> pending{f->FTree.get()};
+      while (!pending.empty()) {
+        TXLSSyntaxItem* node = pending.back();
+        pending.pop_back();
+        if (node->FRangeValue && RefersTo(ext, *node->FRangeValue, holder, Ws))
+          node->FRangeValue = node->FRangeValue->CopyObject(Row1, Col1, Row2, Col2, dRow, dCol);
+        for (int32_t k = 1; k <= node->ChildCount(); ++k) pending.push_back(node->GetChild(k));
+      }
+    });
+  }
+}
+
+// The rows (columns) First..Last that have an attribute entry.
+std::vector<int> AttributeEntries(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
+  std::vector<int> entries;
+  if (Rows) {
+    const TXLSRowInfoList& list = Ws.GetRowInfoList();
+    TXLSRowInfo* info = nullptr;
+    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
+      entries.push_back(r);
+  } else {
+    const TXLSColumnInfoList& list = Ws.GetColumnInfoList();
+    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
+      entries.push_back(c);
+  }
+  return entries;
 }
 
 // Row (column) attribute entries First..Last move by Delta; the walk starts
 // at the far end.
 void MoveAttributes(IXLSWorksheet& Ws, bool Rows, int First, int Last, int Delta) {
-  std::vector<int> entries;
-  if (Rows) {
-    TXLSRowInfoList& list = Ws.GetRowInfoList();
-    TXLSRowInfo* info = nullptr;
-    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
-      entries.push_back(r);
-    if (Delta > 0) std::reverse(entries.begin(), entries.end());
-    for (int r : entries) {
-      list.CopyRowFormat(r + Delta, list.GetRowInfo(r));
-      list.CopyRowFormat(r, nullptr);
-    }
-  } else {
-    TXLSColumnInfoList& list = Ws.GetColumnInfoList();
-    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
-      entries.push_back(c);
-    if (Delta > 0) std::reverse(entries.begin(), entries.end());
-    for (int c : entries) {
-      list.CopyColFormat(c + Delta, list.GetColumnInfo(c));
-      list.DeleteCol(c);
+  std::vector<int> entries = AttributeEntries(Ws, Rows, First, Last);
+  if (Delta > 0) std::reverse(entries.begin(), entries.end());
+  TXLSRowInfoList& rows = Ws.GetRowInfoList();
+  TXLSColumnInfoList& cols = Ws.GetColumnInfoList();
+  for (int i : entries) {
+    if (Rows) {
+      rows.CopyRowFormat(i + Delta, rows.GetRowInfo(i));
+      rows.CopyRowFormat(i, nullptr);
+    } else {
+      cols.CopyColFormat(i + Delta, cols.GetColumnInfo(i));
+      cols.DeleteCol(i);
     }
   }
 }
 
-// Row entries go (a row that still holds cells keeps one with the
-// defaults), column entries go.
+// Row entries go (a row that still holds cells keeps one with a new entry's
+// values), column entries go.
 void DeleteAttributes(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
-  std::vector<int> entries;
-  if (Rows) {
-    TXLSRowInfoList& list = Ws.GetRowInfoList();
-    TXLSRowInfo* info = nullptr;
-    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
-      entries.push_back(r);
-    for (int r : entries) list.CopyRowFormat(r, nullptr);
-  } else {
-    TXLSColumnInfoList& list = Ws.GetColumnInfoList();
-    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
-      entries.push_back(c);
-    for (int c : entries) list.DeleteCol(c);
+  for (int i : AttributeEntries(Ws, Rows, First, Last)) {
+    if (Rows)
+      Ws.GetRowInfoList().CopyRowFormat(i, nullptr);
+    else
+      Ws.GetColumnInfoList().DeleteCol(i);
   }
 }
 
@@ -201,6 +227,27 @@ struct TAxisEdit {
   }
 };
 
+// The positions a block delete leaves empty at the far end show what an
+// empty position outside the block would: shifted up, their column's format
+// (never the row's); shifted left, their row's format or the default (never
+// the column's).
+void KeepVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To) {
+  const TXLSArea vacated = E.Band(From, To);
+  TXLSRowInfoList& rows = Ws.GetRowInfoList();
+  TXLSRowInfo* info = nullptr;
+  for (int r = rows.FindNextRow(std::max(vacated.FirstRow, 0), info); r >= 0 && r <= vacated.LastRow;
+       r = r < XLSMaxRow ? rows.FindNextRow(r + 1, info) : -1) {
+    const int rowXF = info->FXFIndexSet ? info->FXFIndex : 0;
+    if (E.Down != (rowXF > 0)) continue;
+    for (int c = vacated.FirstCol; c <= vacated.LastCol; ++c) {
+      const int colXF = Ws.GetColumnXFIndex(c);
+      const int shown = E.Down ? colXF : DefaultXFIndex;
+      const bool differs = E.Down ? colXF != rowXF : colXF != DefaultXFIndex;
+      if (differs && !Ws.GetCells().GetValue(r, c)) Ws._SetXF(r, c, shown);
+    }
+  }
+}
+
 bool InsertAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const TUsedArea used = UsedArea(Ws);
   const int n = E.Count(), last = E.LastUsed(used);
@@ -232,6 +279,7 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
       BreakMergedAreas(Ws, E.Band(end + 1, last));
       E.Shift(Ws, end + 1, last, -n);
     }
+    if (!E.Whole) KeepVacatedFormats(Ws, E, std::max(E.Start(), last - n + 1), last);
   }
   E.ShiftFormulasBy(Ws, -n);
 }

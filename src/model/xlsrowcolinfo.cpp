@@ -203,6 +203,15 @@ void TXLSColumnInfoList::CalcMaxOutLineLevel() {
   FMaxOutlineLevel = static_cast<uint8_t>(highest - 1);
 }
 
+namespace {
+void RaiseLevel(uint8_t& Max, int32_t Level) {
+  if (IsOutlineLevel(Level) && Level - 1 > Max) Max = static_cast<uint8_t>(Level - 1);
+}
+}  // namespace
+
+void TXLSColumnInfoList::NoteOutlineLevel(int32_t Level) { RaiseLevel(FMaxOutlineLevel, Level); }
+void TXLSRowInfoList::NoteOutlineLevel(int32_t Level) { RaiseLevel(FMaxOutlineLevel, Level); }
+
 bool TXLSColumnInfoList::FindNextColToStore(int32_t StartIndex, int32_t& MinCol, int32_t& MaxCol) const {
   MinCol = MaxCol = -1;
   if (StartIndex < 0 || StartIndex >> 8 > 63) return false;

@@ -126,6 +126,9 @@ class TXLSColumnInfoList {
   // FMaxOutlineLevel from the entries: highest level - 1, 0 without entries.
   void CalcMaxOutLineLevel();
   uint8_t GetMaxOutlineLevel() const { return FMaxOutlineLevel; }
+  // Raises FMaxOutlineLevel to Level - 1 (the record builders note each
+  // level they write).
+  void NoteOutlineLevel(int32_t Level);
   // The next run of equal columns from StartIndex (for one COLINFO record
   // per run); false when there is none.
   bool FindNextColToStore(int32_t StartIndex, int32_t& MinCol, int32_t& MaxCol) const;
@@ -202,6 +205,7 @@ class TXLSRowInfoList {
                    uint8_t aoutlinelevel, bool unsynced);
   void CalcMaxOutlineLevel();
   uint8_t GetMaxOutlineLevel() const { return FMaxOutlineLevel; }
+  void NoteOutlineLevel(int32_t Level);
 
   int32_t GetMinRow() const noexcept { return FMinRow; }
   int32_t GetMaxRow() const noexcept { return FMaxRow; }

@@ -203,6 +203,17 @@ TEST_F(EditTest, DeleteRowsMovesCellsAttributesAndFormulas) {
   EXPECT_FALSE(sheet.GetRowInfoList().IsHeightSet(3));
 }
 
+TEST_F(EditTest, OnlyReferencesToTheEditedSheetMove) {
+  IXLSWorksheet& other = *book->GetWorkSheets().Add();
+  other.SetName(u"Other");
+  sheet.SetName(u"Main");
+  Set(u"A1", Variant(u"=Other!A5+A5"));
+  FGetRange(other, u"B1", u"B1")->SetValue(Variant(u"=Main!A5+A5"));
+  WholeRows(sheet, 2, 3)->Insert();
+  EXPECT_EQ(F(u"A1"), u"=Other!A5+A7");
+  EXPECT_EQ(FGetRange(other, u"B1", u"B1")->GetFormula().AsString(), u"=Main!A7+A5");
+}
+
 TEST_F(EditTest, InsertAndDeleteColumns) {
   Set(u"A1", Variant(1.0));
   Set(u"B1", Variant(2.0));
@@ -238,6 +249,23 @@ TEST_F(EditTest, BlockShiftsDownAndLeft) {
   R(u"B2", u"C2")->Delete(Variant(xlShiftToLeft));
   EXPECT_EQ(V(u"C2").AsDouble(), 5.0);
   EXPECT_TRUE(V(u"E2").IsNull());
+}
+
+TEST_F(EditTest, VacatedPositionsShowTheirNeighboursFormats) {
+  const int bold = Bold();
+  const int italic = book->GetXFList().SetFontItalic(0, Variant(true), false);
+  sheet.GetColumnInfoList().SetXF(4, bold);  // column E
+  for (const char16_t* c : {u"B2", u"C2", u"D2", u"E2", u"F2"}) Set(c, Variant(1.0));
+  R(u"B2", u"C2")->Delete(Variant(xlShiftToLeft));
+  EXPECT_TRUE(V(u"E2").IsNull());
+  EXPECT_EQ(XF(u"E2"), 15);  // the row's (none), not the column's
+
+  sheet.GetColumnInfoList().SetXF(7, bold);  // column H
+  sheet.GetRowInfoList().SetXF(5, italic);   // row 6
+  for (const char16_t* c : {u"H3", u"H4", u"H5", u"H6"}) Set(c, Variant(2.0));
+  R(u"H3")->Delete(Variant(xlShiftUp));
+  EXPECT_TRUE(V(u"H6").IsNull());
+  EXPECT_EQ(XF(u"H6"), bold);  // the column's, not the row's
 }
 
 TEST_F(EditTest, InsertPastTheGridChangesNothing) {
