@@ -5,6 +5,7 @@
 
 #include "model/xlsaddress.h"
 #include "model/xlsrange.h"
+#include "model/xlsrangeedit.h"
 #include "model/xlsworkbook.h"
 #include "platform/dbvariant.h"
 #include "report/ReportExcel.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr char16_t Q = u'"';
 constexpr std::u16string_view kLfCr = u"\n\r";
-constexpr int xlShiftUp = -4162;
 
 WideString Quoted(const WideString& text) { return Q + text + Q; }
 
@@ -71,10 +71,19 @@ struct TBandField {
   int FieldIndex = -1;
 };
 
-// What one sheet's walk needs of its bands beyond their layout.
+// Cells of one band row that hold no marker: band-relative row and columns.
+struct TCellRun {
+  int32_t R = 0;
+  int32_t C1 = 0;
+  int32_t C2 = 0;
+};
+
+// What one sheet's walk needs of its bands beyond their layout, by band number.
 struct TSheetBands {
-  std::vector<TBand> Layout{TBand{}};
-  std::vector<std::vector<TBandField>> Fields{{}};
+  std::vector<TBand> Layout;
+  std::vector<std::vector<TBandField>> Fields;
+  std::vector<std::vector<TCellRun>> Static;
+  std::vector<std::vector<Variant>> Heights;  // of the band's template rows
   int32_t MaxR2 = 0;
   int32_t MaxC2 = 0;
 };
@@ -95,7 +104,7 @@ class TSheetFiller : public TBandWalkSink {
 
   bool WriteBlock(int32_t Band, TBlockPlace Place, bool Empty) override {
     const TBand& band = FBands.Layout[static_cast<size_t>(Band)];
-    CopyArea(band, Place);
+    CopyArea(Band, Place);
     for (TBandField& field : FBands.Fields[static_cast<size_t>(Band)]) {
       if (Empty)
         WriteEmpty(field, Place);
@@ -110,13 +119,24 @@ class TSheetFiller : public TBandWalkSink {
   void Fail(const WideString& Message) override { rz::Fail(Message); }
 
  private:
-  void CopyArea(const TBand& band, TBlockPlace place) {
+  // The band's area copied to the block, as one copy of everything would do
+  // it: formats, widths and comments of the whole area, contents of the cells
+  // that are not markers (the field values replace the markers' contents),
+  // and the template rows' heights.
+  void CopyArea(int32_t Band, TBlockPlace place) {
+    const size_t i = static_cast<size_t>(Band);
+    const TBand& band = FBands.Layout[i];
     FGetRowColRange(FTempl, band.R1 + 1, band.C1 + 1, band.R2 + 1, band.C2 + 1)
-        ->Copy(FGetRowColRange(FOut, place.Row, place.Col, place.Row + band.H(), place.Col + band.W() - 1));
-    for (int32_t k = 0; k <= band.H(); ++k) {
-      const Variant height = CellAt(FTempl, band.R1 + 1 + k, 1)->GetRowHeight();
-      CellAt(FOut, place.Row + k, 1)->SetRowHeight(height);
+        ->Copy(FGetRowColRange(FOut, place.Row, place.Col, place.Row + band.H(), place.Col + band.W() - 1),
+               xlPasteAll & ~xlPasteContents);
+    for (const TCellRun& run : FBands.Static[i]) {
+      const int32_t row = band.R1 + 1 + run.R;
+      FGetRowColRange(FTempl, row, band.C1 + 1 + run.C1, row, band.C1 + 1 + run.C2)
+          ->Copy(FGetRowColRange(FOut, place.Row + run.R, place.Col + run.C1, place.Row + run.R, place.Col + run.C2),
+                 xlPasteContents);
     }
+    for (int32_t k = 0; k <= band.H(); ++k)
+      CellAt(FOut, place.Row + k, 1)->SetRowHeight(FBands.Heights[i][static_cast<size_t>(k)]);
   }
 
   static WideString MarkerCell(const TBand& band, const TBandField& field) {
@@ -180,11 +200,37 @@ std::vector<TBandField> BandFields(int32_t i) {
   return fields;
 }
 
+// The runs of cells of each band row that hold no marker.
+std::vector<TCellRun> StaticRuns(const TBand& band, const std::vector<TBandField>& fields) {
+  const size_t width = static_cast<size_t>(band.W());
+  std::vector<bool> marker(static_cast<size_t>(band.H() + 1) * width, false);
+  for (const TBandField& f : fields) marker[static_cast<size_t>(f.R) * width + static_cast<size_t>(f.C)] = true;
+  std::vector<TCellRun> runs;
+  for (int32_t r = 0; r <= band.H(); ++r)
+    for (int32_t c = 0; c < band.W(); ++c) {
+      if (marker[static_cast<size_t>(r) * width + static_cast<size_t>(c)]) continue;
+      if (!runs.empty() && runs.back().R == r && runs.back().C2 == c - 1)
+        runs.back().C2 = c;
+      else
+        runs.push_back({r, c, c});
+    }
+  return runs;
+}
+
+std::vector<Variant> RowHeights(IXLSWorksheet& templ, const TBand& band) {
+  std::vector<Variant> heights;
+  for (int32_t row = band.R1 + 1; row <= band.R2 + 1; ++row) heights.push_back(CellAt(templ, row, 1)->GetRowHeight());
+  return heights;
+}
+
 // Reads sheet s's K band rows into bands and their markers; false after a
 // failure has been shown.
 bool ReadBands(IXLSWorksheet& templ, int32_t s, int32_t K, TSheetBands& bands) {
-  bands.Layout.assign(static_cast<size_t>(K) + 1, TBand{});
-  bands.Fields.assign(static_cast<size_t>(K) + 1, {});
+  const size_t length = static_cast<size_t>(K) + 1;
+  bands.Layout.assign(length, TBand{});
+  bands.Fields.assign(length, {});
+  bands.Static.assign(length, {});
+  bands.Heights.assign(length, {});
   std::vector<bool> defined(static_cast<size_t>(K) + 1, false);
   dm->SetMemLength(K + 1);
   const std::optional<WideString> sign = ReportSign();
@@ -210,6 +256,8 @@ bool ReadBands(IXLSWorksheet& templ, int32_t s, int32_t K, TSheetBands& bands) {
     bands.MaxC2 = std::max(bands.MaxC2, band->C2);
     if (!ScanMarkers(templ, *band, row.Num, sign)) return false;
     bands.Fields[i] = BandFields(row.Num);
+    bands.Static[i] = StaticRuns(*band, bands.Fields[i]);
+    bands.Heights[i] = RowHeights(templ, *band);
   }
   return true;
 }

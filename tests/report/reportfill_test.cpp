@@ -84,15 +84,15 @@ class FillTest : public ::testing::Test {
   IXLSWorkBook FTemplate, FOut;
 };
 
-// Title band A1:C1 over title, list band A3:C3 over items with a page break
+// Title band A1:C1 over title, list band A3:D3 over items with a page break
 // after each pass; "above" sits above the first band, "below" under the last
 // band row, outside the band columns.
 void TitleAndList(TXLSWorkbook& book) {
   IXLSWorksheet& sheet = SheetOf(book, 1);
   PutRow(sheet, 1, {u"#title.caption", u"#title.note", u"static"});
   PutRow(sheet, 2, {u"above"});
-  PutRow(sheet, 3, {u"#items.name", u"#items.price", u"#items.id"});
-  PutRow(sheet, 5, {u"", u"", u"", u"below"});
+  PutRow(sheet, 3, {u"#items.name", u"#items.price", u"#items.id", u"=C3*2"});
+  PutRow(sheet, 5, {u"", u"", u"", u"", u"below"});
   FGetRowColRange(sheet, 3, 1, 3, 1)->SetRowHeight(Variant(30.0));
   IXLSWorksheet& plain = SheetOf(book, 2);
   PutRow(plain, 1, {u"#items.name", u"kept"});
@@ -100,7 +100,7 @@ void TitleAndList(TXLSWorkbook& book) {
 
 TEST_F(FillTest, TitleAndListWithPageBreaks) {
   FBank.AddBand(1, u"A1:C1", u"NULL", 1);
-  FBank.AddBand(2, u"A3:C3", u"NULL", 2, 1, 0, 0, 1);
+  FBank.AddBand(2, u"A3:D3", u"NULL", 2, 1, 0, 0, 1);
   ASSERT_TRUE(Fill(TitleAndList)) << WideToUtf8(Messages());
   EXPECT_TRUE(Success);
   EXPECT_EQ(Line(1, 3), u"Items|note|static");
@@ -109,7 +109,10 @@ TEST_F(FillTest, TitleAndListWithPageBreaks) {
   EXPECT_EQ(Line(5, 3), u"cap|0.25|4");
   EXPECT_EQ(Line(6, 3), u"||");
   // Rows 1..3 were removed: "above" is gone, row 5 moved up to row 2.
-  EXPECT_EQ(Text(2, 4), u"below");
+  EXPECT_EQ(Text(2, 5), u"below");
+  // A formula of the band moves with each block.
+  EXPECT_EQ(VarToStr(FGetRowColRange(Out(), 5, 4, 5, 4)->GetFormula()), u"=C5*2");
+  EXPECT_EQ(Text(5, 4), u"8");
   for (int r = 1; r <= 8; ++r) EXPECT_NE(Text(r, 1), u"above");
   EXPECT_EQ(BreakRows(), (std::vector<int>{3, 4, 5, 6}));
   for (int r = 2; r <= 5; ++r) EXPECT_EQ(FGetRowColRange(Out(), r, 1, r, 1)->GetRowHeight().AsDouble(), 30.0) << r;
@@ -125,7 +128,7 @@ TEST_F(FillTest, FieldTextBeginningWithEqualsBecomesAFormula) {
 }
 
 TEST_F(FillTest, SheetWithoutBandsStaysAsItWas) {
-  FBank.AddBand(1, u"A3:C3", u"NULL", 2);
+  FBank.AddBand(1, u"A3:D3", u"NULL", 2);
   ASSERT_TRUE(Fill(TitleAndList));
   EXPECT_EQ(Text(1, 1, 2), u"#items.name");
   EXPECT_EQ(Text(1, 2, 2), u"kept");
