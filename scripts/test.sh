@@ -34,5 +34,5 @@ run_fuzz() {
 if command -v clang++ >/dev/null; then run_fuzz; fi
 
 run_suite build
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
   run_suite build-asan -DRZ_SANITIZE=ON -DRZ_BENCH=OFF

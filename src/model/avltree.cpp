@@ -4,53 +4,32 @@ namespace rz {
 
 namespace {
 
-// Single or double rotation of a subtree whose left side is two levels
-// taller. Returns whether the subtree's height is unchanged (only possible
-// after a deletion, when the left child was balanced).
-bool RotateRight(TAVLNode*& p) {
-  TAVLNode* l = p->FLeft;
-  if (l->FBal >= 0) {
-    p->FLeft = l->FRight;
-    l->FRight = p;
-    const bool same = l->FBal == 0;
-    p->FBal = same ? 1 : 0;
-    l->FBal = same ? -1 : 0;
-    p = l;
-    return same;
-  }
-  TAVLNode* lr = l->FRight;
-  l->FRight = lr->FLeft;
-  lr->FLeft = l;
-  p->FLeft = lr->FRight;
-  lr->FRight = p;
-  p->FBal = lr->FBal == 1 ? -1 : 0;
-  l->FBal = lr->FBal == -1 ? 1 : 0;
-  lr->FBal = 0;
-  p = lr;
-  return false;
-}
+TAVLNode*& Child(TAVLNode* p, bool left) { return left ? p->FLeft : p->FRight; }
 
-// The mirror image: the right side is two levels taller.
-bool RotateLeft(TAVLNode*& p) {
-  TAVLNode* r = p->FRight;
-  if (r->FBal <= 0) {
-    p->FRight = r->FLeft;
-    r->FLeft = p;
-    const bool same = r->FBal == 0;
-    p->FBal = same ? -1 : 0;
-    r->FBal = same ? 1 : 0;
-    p = r;
+// Single or double rotation of a subtree whose left (leftHeavy) or right side
+// is two levels taller. Returns whether the subtree's height is unchanged
+// (only possible after a deletion, when the taller child was balanced).
+bool Rotate(TAVLNode*& p, bool leftHeavy) {
+  const int8_t s = leftHeavy ? 1 : -1;
+  TAVLNode* c = Child(p, leftHeavy);
+  if (c->FBal * s >= 0) {
+    Child(p, leftHeavy) = Child(c, !leftHeavy);
+    Child(c, !leftHeavy) = p;
+    const bool same = c->FBal == 0;
+    p->FBal = same ? s : 0;
+    c->FBal = static_cast<int8_t>(same ? -s : 0);
+    p = c;
     return same;
   }
-  TAVLNode* rl = r->FLeft;
-  r->FLeft = rl->FRight;
-  rl->FRight = r;
-  p->FRight = rl->FLeft;
-  rl->FLeft = p;
-  p->FBal = rl->FBal == -1 ? 1 : 0;
-  r->FBal = rl->FBal == 1 ? -1 : 0;
-  rl->FBal = 0;
-  p = rl;
+  TAVLNode* g = Child(c, !leftHeavy);
+  Child(c, !leftHeavy) = Child(g, leftHeavy);
+  Child(g, leftHeavy) = c;
+  Child(p, leftHeavy) = Child(g, !leftHeavy);
+  Child(g, !leftHeavy) = p;
+  p->FBal = static_cast<int8_t>(g->FBal == s ? -s : 0);
+  c->FBal = g->FBal == -s ? s : 0;
+  g->FBal = 0;
+  p = g;
   return false;
 }
 
@@ -64,7 +43,7 @@ void LeftOrRightGrew(TAVLNode*& p, bool leftSide, bool& grown) {
   } else if (p->FBal == 0) {
     p->FBal = side;
   } else {
-    leftSide ? RotateRight(p) : RotateLeft(p);
+    Rotate(p, leftSide);
     grown = false;
   }
 }
@@ -79,7 +58,7 @@ void LeftOrRightShrank(TAVLNode*& p, bool leftSide, bool& shrunk) {
     p->FBal = static_cast<int8_t>(-side);
     shrunk = false;
   } else {
-    shrunk = !(leftSide ? RotateLeft(p) : RotateRight(p));
+    shrunk = !Rotate(p, !leftSide);
   }
 }
 

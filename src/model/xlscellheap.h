@@ -52,6 +52,8 @@ struct TXLSCellBlock : TAVLNode {
   };
 };
 
+// The heap owns its cells, kept in a pool of its own: a cell's address stays
+// valid until the cell is deleted (moving a cell keeps the object).
 class TXLSCellHeap : public TAVLTree {
  public:
   explicit TXLSCellHeap(TXLSCellHost& WorkSheet);
@@ -70,11 +72,15 @@ class TXLSCellHeap : public TAVLTree {
   // given back.
   void DeleteValue(int32_t Row, int32_t Col);
 
+  // The row walk: the leftmost cell of a row, then the next to the right;
+  // nullptr at the row's end. Walking rows in order costs no search.
   TXLSCellRef* GetFirstRowCell(int32_t Row);
   TXLSCellRef* GetNextRowCell(const TXLSCellRef* Cell);
 
-  // Moves one cell for the range operations; row1..row2 x col1..col2 is the
-  // area being moved and drow, dcol its offset.
+  // Moves one cell for the range operations (the cell object itself, with a
+  // formula whose references into row1..row2 x col1..col2 move by drow,
+  // dcol); the destination's cell is deleted first. A destination outside
+  // the grid raises EXLSCellPosition.
   void MoveCell(int32_t srcrow, int32_t srccol, int32_t dstrow, int32_t dstcol, bool keepformat, int32_t row1,
                 int32_t col1, int32_t row2, int32_t col2, int32_t drow, int32_t dcol);
 

@@ -40,6 +40,21 @@ void TXLSCellRef::SetCompiledFormula(TXLSCellHost& Ws, std::unique_ptr<TXLSCompi
   FValueType = xlFormula;
 }
 
+void TXLSCellRef::CopyValue(TXLSCellHost& Ws, const TXLSCellRef& Source) {
+  if (&Source == this || IsHiddenByMerge()) return;
+  ReleaseValue(Ws);
+  if (const TXLSCompiledFormula* f = Source.GetCompiledFormula()) {
+    SetCompiledFormula(Ws, f->GetCopy(FRow - Source.FRow, FCol - Source.FCol));
+    return;
+  }
+  if (Source.FValueType == xlString) {
+    Ws.GetStringTable().ReplaceIndex(0, Source.FStringIndex);
+    FStringIndex = Source.FStringIndex;
+  }
+  FDoubleValue = Source.FDoubleValue;
+  FValueType = Source.FValueType;
+}
+
 void TXLSCellRef::StoreText(TXLSCellHost& Ws, WideString Text) {
   if (Text.empty()) return;  // stays empty
   if (Text[0] == u'=') {

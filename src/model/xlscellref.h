@@ -20,8 +20,8 @@ class TXLSCompiledFormula;
 enum TXLSValueType : uint8_t { xlEmpty = 0, xlString = 1, xlDoubleNumber = 2, xlDateTime = 3, xlBoolean = 4, xlFormula = 5 };
 
 // The sheet and workbook as seen from the cells: the shared strings, the
-// format references, the row and column attributes, and the format change a
-// text with a line feed asks for.
+// format references, the row and column attributes, the format change a
+// text with a line feed asks for, and the calculator.
 class TXLSCellHost {
  public:
   virtual TXLSStringTable& GetStringTable() = 0;
@@ -98,6 +98,11 @@ class TXLSCellRef {
   // a merge.
   Variant GetFormula(TXLSCellHost& Ws) const;
   bool HasFormula() const noexcept { return FValueType == xlFormula && !IsHiddenByMerge(); }
+  // Takes the value of Source, a cell of the same workbook: the same shared
+  // string (one more reference), number and value type, or a copy of its
+  // formula with the relative references moved from Source's position to
+  // this one. Nothing for a cell hidden by a merge.
+  void CopyValue(TXLSCellHost& Ws, const TXLSCellRef& Source);
 
  private:
   friend class TXLSCellHeap;

@@ -1,6 +1,8 @@
 #include "model/xlsrowcolinfo.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace rz {
 
@@ -48,6 +50,48 @@ void NarrowBounds(int32_t Index, int32_t& first, int32_t& last, int32_t& count, 
 }
 
 }  // namespace
+
+// ---- unit conversions (Round: to nearest, halves to even) ----
+
+namespace {
+double RoundEven(double x) { return std::nearbyint(x); }
+}  // namespace
+
+uint16_t CharsToColWidth(float Chars) {
+  const float whole = std::trunc(Chars);
+  const float fraction = Chars - whole;
+  if (whole == 0) return static_cast<uint16_t>(RoundEven(static_cast<double>(fraction) * 256 * 1.8));
+  const double width = static_cast<double>(whole) * 256 + 182 + RoundEven(static_cast<double>(fraction) * 256);
+  return static_cast<uint16_t>(static_cast<int64_t>(width) & 0xFFFF);
+}
+
+float ColWidthToChars(uint16_t Width) {
+  const double chars = Width >= 438 ? (Width - 182) / 256.0 : Width / 460.8;
+  return static_cast<float>(RoundEven(chars * 100) / 100);
+}
+
+uint16_t PointsToRowHeight(float Points) {
+  const double whole = std::trunc(static_cast<double>(Points));
+  const double quarter = RoundEven((static_cast<double>(Points) - whole) * 4) / 4;
+  return static_cast<uint16_t>(std::clamp(RoundEven((whole + quarter) * 20), 0.0, 65535.0));
+}
+
+float RowHeightToPoints(uint16_t Twips) { return static_cast<float>(RoundEven(Twips / 5.0) / 4); }
+
+void TXLSColumnInfo::SetOutlineLevel(int32_t Level) {
+  if (IsOutlineLevel(Level)) FOutlineLevel = static_cast<uint8_t>(Level - 1);
+}
+
+void TXLSRowInfo::SetHeight(float Points) {
+  FHidden = false;
+  FHeight = PointsToRowHeight(Points);
+  FHeightSet = true;
+  FUnsynced = true;
+}
+
+void TXLSRowInfo::SetOutlineLevel(int32_t Level) {
+  if (IsOutlineLevel(Level)) FOutlineLevel = static_cast<uint8_t>(Level - 1);
+}
 
 bool TXLSColumnInfo::isEqual(const TXLSColumnInfo* Other) const {
   return Other && FWidth == Other->FWidth && FXFIndex == Other->FXFIndex && FOutlineLevel == Other->FOutlineLevel &&
@@ -106,6 +150,77 @@ void TXLSColumnInfoList::SetXF(int32_t Index, int32_t XF) {
   if (!c) return;
   if (FXFList) FXFList->ReplaceIndex(c->FXFIndex, XF);
   c->FXFIndex = XF;
+}
+
+void TXLSColumnInfoList::SetWidth(int32_t Index, float Chars) {
+  if (TXLSColumnInfo* c = GetOrCreateColumnInfo(Index)) c->SetWidth(Chars);
+}
+
+void TXLSColumnInfoList::SetHidden(int32_t Index, bool Value) {
+  if (TXLSColumnInfo* c = GetOrCreateColumnInfo(Index)) c->FHidden = Value;
+}
+
+int32_t TXLSColumnInfoList::GetOutlineLevel(int32_t Index) const {
+  const TXLSColumnInfo* c = GetColumnInfo(Index);
+  return c ? c->GetOutlineLevel() : 1;
+}
+
+void TXLSColumnInfoList::SetOutlineLevel(int32_t Index, int32_t Level) {
+  if (!IsOutlineLevel(Level)) return;
+  TXLSColumnInfo* c = Level == 1 ? GetColumnInfo(Index) : GetOrCreateColumnInfo(Index);
+  if (c) c->SetOutlineLevel(Level);
+}
+
+int32_t TXLSColumnInfoList::GetFirstVisible() const {
+  for (int32_t i = 0; i <= MaxIndex; ++i)
+    if (!GetHidden(i)) return i;
+  return -1;
+}
+
+void TXLSColumnInfoList::CopyColFormat(int32_t dstcol, const TXLSColumnInfo* Src) {
+  const TXLSColumnInfo& from = Src ? *Src : FDefaultColInfo;
+  TXLSColumnInfo* c = Src ? GetOrCreateColumnInfo(dstcol) : GetColumnInfo(dstcol);
+  if (!c || c == Src) return;
+  if (FXFList) FXFList->ReplaceIndex(c->FXFIndex, from.FXFIndex);
+  c->FXFIndex = from.FXFIndex;
+  c->FHidden = from.FHidden;
+  c->FWidth = from.FWidth;
+  c->FOutlineLevel = from.FOutlineLevel;
+}
+
+void TXLSColumnInfoList::_SetColInfo(int32_t acol, int32_t awidth, bool ahidden, int32_t axf, uint8_t aolnlevel) {
+  TXLSColumnInfo* c = GetOrCreateColumnInfo(acol);
+  if (!c) return;
+  c->FHidden = ahidden;
+  if (awidth >= 0) c->FWidth = static_cast<uint16_t>(std::min(awidth, 0xFFFF));
+  c->SetOutlineLevel(aolnlevel);
+  SetXF(acol, axf);
+}
+
+void TXLSColumnInfoList::CalcMaxOutLineLevel() {
+  int32_t highest = 1;
+  for (int32_t i = FindNextCol(0); i >= 0; i = FindNextCol(i + 1)) highest = std::max(highest, GetOutlineLevel(i));
+  FMaxOutlineLevel = static_cast<uint8_t>(highest - 1);
+}
+
+namespace {
+void RaiseLevel(uint8_t& Max, int32_t Level) {
+  if (IsOutlineLevel(Level) && Level - 1 > Max) Max = static_cast<uint8_t>(Level - 1);
+}
+}  // namespace
+
+void TXLSColumnInfoList::NoteOutlineLevel(int32_t Level) { RaiseLevel(FMaxOutlineLevel, Level); }
+void TXLSRowInfoList::NoteOutlineLevel(int32_t Level) { RaiseLevel(FMaxOutlineLevel, Level); }
+
+bool TXLSColumnInfoList::FindNextColToStore(int32_t StartIndex, int32_t& MinCol, int32_t& MaxCol) const {
+  MinCol = MaxCol = -1;
+  if (StartIndex < 0 || StartIndex >> 8 > 63) return false;
+  const int32_t first = FindNextCol(StartIndex);
+  if (first < 0) return false;
+  const TXLSColumnInfo* head = GetColumnInfo(first);
+  MinCol = MaxCol = first;
+  while (MaxCol < MaxIndex && head->isEqual(GetColumnInfo(MaxCol + 1))) ++MaxCol;
+  return true;
 }
 
 int32_t TXLSColumnInfoList::FindNextCol(int32_t StartIndex) const {
@@ -201,6 +316,77 @@ void TXLSRowInfoList::SetXF(int32_t Index, int32_t XF) {
   if (FXFList) FXFList->ReplaceIndex(r->FXFIndexSet ? r->FXFIndex : 0, XF);
   r->FXFIndex = XF;
   r->FXFIndexSet = true;
+}
+
+void TXLSRowInfoList::SetHeight(int32_t Index, float Points) {
+  if (TXLSRowInfo* r = GetOrCreateRowInfo(Index)) r->SetHeight(Points);
+}
+
+bool TXLSRowInfoList::IsHeightSet(int32_t Index) const {
+  const TXLSRowInfo* r = GetRowInfo(Index);
+  return r && r->FHeightSet;
+}
+
+void TXLSRowInfoList::SetHidden(int32_t Index, bool Value) {
+  if (TXLSRowInfo* r = GetOrCreateRowInfo(Index)) r->FHidden = Value;
+}
+
+void TXLSRowInfoList::SetOutlineLevel(int32_t Index, int32_t Level) {
+  if (!IsOutlineLevel(Level)) return;
+  TXLSRowInfo* r = Level == 1 ? GetRowInfo(Index) : GetOrCreateRowInfo(Index);
+  if (r) r->SetOutlineLevel(Level);
+}
+
+int32_t TXLSRowInfoList::GetFirstVisible() const {
+  for (int32_t i = 0; i <= MaxIndex; ++i)
+    if (!GetHidden(i)) return i;
+  return -1;
+}
+
+void TXLSRowInfoList::CopyRowFormat(int32_t dstrow, const TXLSRowInfo* Src) {
+  TXLSRowInfo* r = Src ? GetOrCreateRowInfo(dstrow) : GetRowInfo(dstrow);
+  if (!r || r == Src) return;
+  if (!Src && r->FMinCol < 0) {
+    DeleteRow(dstrow);
+    return;
+  }
+  // Without a source the row keeps an entry for its cells, with what a new
+  // entry holds.
+  TXLSRowInfo fresh;
+  fresh.FHeight = FDefaultRowInfo.FHeight;
+  const TXLSRowInfo& from = Src ? *Src : fresh;
+  const int32_t xf = from.FXFIndexSet ? from.FXFIndex : 0;
+  if (FXFList) FXFList->ReplaceIndex(r->FXFIndexSet ? r->FXFIndex : 0, xf);
+  r->FXFIndex = xf;
+  r->FXFIndexSet = from.FXFIndexSet;
+  r->FHidden = from.FHidden;
+  r->FHeight = from.FHeight;
+  r->FHeightSet = from.FHeightSet;
+  r->FUnsynced = from.FUnsynced;
+  r->FOutlineLevel = from.FOutlineLevel;
+}
+
+void TXLSRowInfoList::_SetRowInfo(int32_t arow, uint16_t aheight, bool aisheight, int32_t axf, bool aisxf,
+                                  bool aisHidden, uint8_t aoutlinelevel, bool unsynced) {
+  TXLSRowInfo* r = GetOrCreateRowInfo(arow);
+  if (!r) return;
+  r->FHeight = aheight;
+  r->FHeightSet = aisheight;
+  const bool hasXF = aisxf && axf != 4095;
+  if (FXFList) FXFList->ReplaceIndex(r->FXFIndexSet ? r->FXFIndex : 0, hasXF ? axf : 0);
+  r->FXFIndex = hasXF ? axf : 0;
+  r->FXFIndexSet = hasXF;
+  r->FHidden = aisHidden;
+  r->SetOutlineLevel(aoutlinelevel);
+  r->FUnsynced = unsynced;
+}
+
+void TXLSRowInfoList::CalcMaxOutlineLevel() {
+  int32_t highest = 1;
+  TXLSRowInfo* r = nullptr;
+  for (int32_t i = FindNextRow(0, r); i >= 0; i = i < MaxIndex ? FindNextRow(i + 1, r) : -1)
+    highest = std::max(highest, r->GetOutlineLevel());
+  FMaxOutlineLevel = static_cast<uint8_t>(highest - 1);
 }
 
 int32_t TXLSRowInfoList::FindNextRow(int32_t StartIndex, TXLSRowInfo*& rowinfo) const {

@@ -22,6 +22,17 @@ class TXLSFormatRefs {
   ~TXLSFormatRefs() = default;
 };
 
+// Unit conversions of the stored sizes: column widths in the binary format's
+// unit (1/256 character plus fixed offsets) from and to characters, row
+// heights in twips from and to points (quarter points).
+uint16_t CharsToColWidth(float Chars);
+float ColWidthToChars(uint16_t Width);
+uint16_t PointsToRowHeight(float Points);
+float RowHeightToPoints(uint16_t Twips);
+
+constexpr int32_t XLSMaxOutlineLevel = 8;
+inline bool IsOutlineLevel(int32_t Level) { return Level >= 1 && Level <= XLSMaxOutlineLevel; }
+
 struct TXLSColumnInfo {
   uint16_t FWidth = 2340;  // 1/256 character plus the format's offsets
   int32_t FXFIndex = 15;
@@ -29,6 +40,11 @@ struct TXLSColumnInfo {
   uint8_t FOutlineLevel = 0;  // outline level - 1
 
   bool isEqual(const TXLSColumnInfo* Other) const;
+  float GetWidth() const { return ColWidthToChars(FWidth); }
+  void SetWidth(float Chars) { FWidth = CharsToColWidth(Chars); }
+  int32_t GetOutlineLevel() const { return FOutlineLevel + 1; }
+  // 1..8; other levels are ignored.
+  void SetOutlineLevel(int32_t Level);
 };
 
 struct TXLSRowInfo {
@@ -41,6 +57,13 @@ struct TXLSRowInfo {
   int32_t FXFIndex = 0;
   int32_t FMinCol = -1;  // first and last column holding a cell; -1 when none
   int32_t FMaxCol = -1;
+
+  // Points; 0 when hidden.
+  float GetHeight() const { return FHidden ? 0 : RowHeightToPoints(FHeight); }
+  // Unhides the row and flags the height as set.
+  void SetHeight(float Points);
+  int32_t GetOutlineLevel() const { return FOutlineLevel + 1; }
+  void SetOutlineLevel(int32_t Level);
 };
 
 // Blocks of 256 entries stored by value, with a bit per slot telling which
@@ -81,6 +104,35 @@ class TXLSColumnInfoList {
   // Creates the entry and moves its format reference to XF.
   void SetXF(int32_t Index, int32_t XF);
 
+  // Sizes and flags; an Index outside 0..16383 reads the default entry and
+  // is ignored by the setters, which create the entry.
+  float GetWidth(int32_t Index) const { return GetOrDefaultColumnInfo(Index).GetWidth(); }
+  void SetWidth(int32_t Index, float Chars);
+  bool GetHidden(int32_t Index) const { return Index >= 0 && GetOrDefaultColumnInfo(Index).FHidden; }
+  void SetHidden(int32_t Index, bool Value);
+  // 1 for a column without an entry.
+  int32_t GetOutlineLevel(int32_t Index) const;
+  // 1..8 only; level 1 changes an existing entry only.
+  void SetOutlineLevel(int32_t Index, int32_t Level);
+  int32_t GetFirstVisible() const;
+  float GetDefaultWidth() const { return FDefaultColInfo.GetWidth(); }
+  void SetDefaultWidth(float Chars) { FDefaultColInfo.SetWidth(Chars); }
+  // The column at dstcol takes the attributes of Src (the entry is made when
+  // missing); with nullptr an existing entry returns to the default's.
+  void CopyColFormat(int32_t dstcol, const TXLSColumnInfo* Src);
+  // The readers' entry: awidth in the stored unit (< 0 keeps the width),
+  // aolnlevel 1..8 (others ignored).
+  void _SetColInfo(int32_t acol, int32_t awidth, bool ahidden, int32_t axf, uint8_t aolnlevel);
+  // FMaxOutlineLevel from the entries: highest level - 1, 0 without entries.
+  void CalcMaxOutLineLevel();
+  uint8_t GetMaxOutlineLevel() const { return FMaxOutlineLevel; }
+  // Raises FMaxOutlineLevel to Level - 1 (the record builders note each
+  // level they write).
+  void NoteOutlineLevel(int32_t Level);
+  // The next run of equal columns from StartIndex (for one COLINFO record
+  // per run); false when there is none.
+  bool FindNextColToStore(int32_t StartIndex, int32_t& MinCol, int32_t& MaxCol) const;
+
   int32_t GetMinCol() const noexcept { return FMinCol; }
   int32_t GetMaxCol() const noexcept { return FMaxCol; }
   int32_t GetColCount() const noexcept { return FColCount; }
@@ -99,6 +151,7 @@ class TXLSColumnInfoList {
   std::array<std::unique_ptr<Block>, 64> FColumns;
   TXLSColumnInfo FDefaultColInfo;
   int32_t FMinCol = 0, FMaxCol = 0, FColCount = 0;
+  uint8_t FMaxOutlineLevel = 0;
 };
 
 class TXLSRowInfoList {
@@ -129,6 +182,31 @@ class TXLSRowInfoList {
   // Creates the entry, moves its format reference to XF, flags it as set.
   void SetXF(int32_t Index, int32_t XF);
 
+  // Sizes and flags; an Index outside 0..1048575 reads the default entry
+  // (height 0 for a negative one) and is ignored by the setters.
+  float GetHeight(int32_t Index) const { return Index < 0 ? 0 : GetOrDefaultRowInfo(Index).GetHeight(); }
+  void SetHeight(int32_t Index, float Points);
+  bool IsHeightSet(int32_t Index) const;
+  bool GetHidden(int32_t Index) const { return Index >= 0 && GetOrDefaultRowInfo(Index).FHidden; }
+  void SetHidden(int32_t Index, bool Value);
+  int32_t GetOutlineLevel(int32_t Index) const { return Index < 0 ? 1 : GetOrDefaultRowInfo(Index).GetOutlineLevel(); }
+  // 1..8 only; level 1 changes an existing entry only.
+  void SetOutlineLevel(int32_t Index, int32_t Level);
+  int32_t GetFirstVisible() const;
+  float GetDefaultHeight() const { return FDefaultRowInfo.GetHeight(); }
+  void SetDefaultHeight(float Points) { FDefaultRowInfo.SetHeight(Points); }
+  // The row at dstrow takes the attributes of Src (format, hidden flag,
+  // height, outline level); with nullptr an existing entry of a row without
+  // cells goes and one of a row with cells returns to a new entry's values.
+  void CopyRowFormat(int32_t dstrow, const TXLSRowInfo* Src);
+  // The readers' entry: aheight in twips, axf 4095 or !aisxf for no format,
+  // aoutlinelevel 1..8 (others ignored).
+  void _SetRowInfo(int32_t arow, uint16_t aheight, bool aisheight, int32_t axf, bool aisxf, bool aisHidden,
+                   uint8_t aoutlinelevel, bool unsynced);
+  void CalcMaxOutlineLevel();
+  uint8_t GetMaxOutlineLevel() const { return FMaxOutlineLevel; }
+  void NoteOutlineLevel(int32_t Level);
+
   int32_t GetMinRow() const noexcept { return FMinRow; }
   int32_t GetMaxRow() const noexcept { return FMaxRow; }
   int32_t GetRowCount() const noexcept { return FRowCount; }
@@ -150,6 +228,7 @@ class TXLSRowInfoList {
   std::array<std::unique_ptr<Middle>, 16> FRows;
   TXLSRowInfo FDefaultRowInfo;
   int32_t FMinRow = 0, FMaxRow = 0, FRowCount = 0;
+  uint8_t FMaxOutlineLevel = 0;
 };
 
 }  // namespace rz

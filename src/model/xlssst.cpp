@@ -108,10 +108,8 @@ void TXLSStringTable::Remove(int32_t Index) {
 }
 
 int32_t TXLSStringTable::Replace(int32_t OldIndex, std::u16string_view Value) {
-  // Adding first keeps a text that is replaced by itself from being freed.
-  const int32_t index = Add(Value);
   Remove(OldIndex);
-  return index;
+  return Add(Value);
 }
 
 void TXLSStringTable::ReplaceIndex(int32_t OldIndex, int32_t NewIndex) {

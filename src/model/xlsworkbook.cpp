@@ -1,9 +1,18 @@
 #include "model/xlsworkbook.h"
 
+#include <atomic>
+
 #include "model/xlsaddress.h"
 #include "model/xlsfiledispatch.h"
 
 namespace rz {
+
+namespace {
+uint64_t NewFormatSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
 
 TXLSWorkbook::TXLSWorkbook()
     : FColorManager(std::make_unique<TXLSColorManager>()),
@@ -12,7 +21,8 @@ TXLSWorkbook::TXLSWorkbook()
       FWorksheets(std::make_unique<IXLSWorkSheets>(*this)),
       FNames(std::make_unique<TXLSCustomNames>(nullptr, 0, *this)),
       FSST(std::make_unique<TXLSStringTable>()),
-      FExtern(MakeExtern()) {
+      FExtern(MakeExtern()),
+      FFormatSerial(NewFormatSerial()) {
   FXFList->CreateDefault();
   FColorManager->SetPaletteXL97();
 }
@@ -179,6 +189,8 @@ void TXLSWorkbook::_Clear() {
   FWorksheets = std::make_unique<IXLSWorkSheets>(*this);
   FProtect = std::make_unique<TXLSProtect>();
   FXFList->_Clear();
+  FFormatSerial = NewFormatSerial();
+  FImportedXFs.clear();
   FExtern = MakeExtern();
   FNames = std::make_unique<TXLSCustomNames>(nullptr, 0, *this);
   FSST = std::make_unique<TXLSStringTable>();

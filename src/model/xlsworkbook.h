@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "formula/xlscalc.h"
 #include "formula/xlsextern.h"
@@ -129,6 +130,13 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   const WideString& GetVBAObjectName() const { return FVBAObjectName; }
   void SetVBAObjectName(const WideString& Value) { FVBAObjectName = Value; }
 
+  // An identity of this workbook's format list that no other workbook, and
+  // no earlier state of this one (before _Clear), shares.
+  uint64_t GetFormatSerial() const { return FFormatSerial; }
+  // XFs of other workbooks already carried into this list: key
+  // (source's FormatSerial shl 21) or source XF, value the XF here.
+  std::unordered_map<uint64_t, int>& GetImportedXFs() { return FImportedXFs; }
+
   // The change counter handed to every evaluation; never 0.
   uint32_t GetChangeID() const { return FChangeID; }
   void IncChangeID() { FChangeID = NextChangeID(FChangeID); }
@@ -201,6 +209,8 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   // Clears, loads through Load and keeps what a successful load set.
   int OpenWith(const WideString& FileName, const std::function<int(int&)>& Load);
   bool FDisableGraphics = false;
+  uint64_t FFormatSerial;
+  std::unordered_map<uint64_t, int> FImportedXFs;
 };
 
 using IXLSWorkBook = TXLSRef<TXLSWorkbook>;

@@ -9,6 +9,7 @@
 #include "report/main_vars.h"
 #include "report/openresult.h"
 #include "report/progressbar_unit.h"
+#include "report/userparams_unit.h"
 
 namespace rz {
 
@@ -169,13 +170,8 @@ void RunReportString() {
 
 void ShowCallError(const WideString& message) { Tdm::ShowError(message); }
 
-void FillTemplate() {
-  Fail(u"Заполнение шаблона отчета еще не реализовано: файл \"" + ReportFile + u"\" не создан.");
-}
-
 void ShowUserParams() {
-  Fail(u"Окно ввода параметров еще не реализовано: значения параметров отчета \"" + ReportName +
-       u"\" нужно сохранить в Банке отчетов заранее.");
+  if (!ExecuteUserParams()) Success = false;
 }
 
 void SetFillTemplateStep(std::function<void()> step) { GFillTemplateStep = std::move(step); }

@@ -93,13 +93,6 @@ WideString FieldText(const TMemTable& t, std::u16string_view field) {
   return VarToStr(t.FieldByName(field));
 }
 
-bool IsValidComponentName(std::u16string_view name) {
-  if (name.empty() || !(name[0] == u'_' || u_isalpha(name[0]))) return false;
-  for (const char16_t c : name)
-    if (!(c == u'_' || u_isalnum(c))) return false;
-  return true;
-}
-
 int32_t PieceOf(const WideString& text, size_t from1, size_t length, int32_t fallback) {
   if (from1 - 1 >= text.size()) return fallback;
   return StrToIntDef(std::u16string_view(text).substr(from1 - 1, length), fallback);
@@ -123,6 +116,13 @@ bool BooleanOf(const WideString& text) {
 }
 
 }  // namespace
+
+bool IsValidComponentName(std::u16string_view name) {
+  if (name.empty() || !(name[0] == u'_' || u_isalpha(name[0]))) return false;
+  for (const char16_t c : name)
+    if (!(c == u'_' || u_isalnum(c))) return false;
+  return true;
+}
 
 Tdm::Tdm()
     : qryReport(u"qryReport"),

@@ -32,6 +32,9 @@ inline constexpr std::u16string_view kAddParamsSql =
 inline constexpr std::u16string_view kQueryTextSql =
     u"SELECT query_sql AS sql_text FROM vyk_reports_queries WHERE id = :query_id";
 
+// A component name: a letter or "_" first, then letters, digits or "_".
+bool IsValidComponentName(std::u16string_view name);
+
 // A data source: a named view of one query, the master side of a link.
 struct TDataSource {
   WideString Name;

@@ -151,6 +151,25 @@ TEST_F(CellValueTest, MovedFormulasFollowTheirReferences) {
   EXPECT_EQ(moved->GetValue(host).AsDouble(), 5.0);
 }
 
+TEST_F(CellValueTest, CopyValueSharesTheStringAndMovesTheFormula) {
+  TXLSCellRef* src = heap.GetOrCreateValue(0, 0);
+  TXLSCellRef* dst = heap.GetOrCreateValue(4, 1);
+  src->SetValue(host, Variant(u"shared"));
+  dst->CopyValue(host, *src);
+  EXPECT_EQ(dst->GetStringIndex(), src->GetStringIndex());
+  EXPECT_EQ(host.FStrings.GetRefCount(src->GetStringIndex()), 2);
+  dst->CopyValue(host, *dst);  // onto itself: nothing changes
+  EXPECT_EQ(host.FStrings.GetRefCount(src->GetStringIndex()), 2);
+  src->SetValue(host, Variant::FromDate(45000));
+  dst->CopyValue(host, *src);
+  EXPECT_EQ(dst->GetValueType(), xlDateTime);
+  EXPECT_FALSE(host.FStrings.KeyExists(u"shared"));
+  heap.GetOrCreateValue(1, 1)->SetValue(host, Variant(u"=B1+$A$1"));
+  dst->CopyValue(host, *heap.GetValue(1, 1));  // three rows down
+  EXPECT_EQ(dst->GetFormula(host).AsString(), u"=B4+$A$1");
+  EXPECT_NE(dst->GetCompiledFormula(), heap.GetValue(1, 1)->GetCompiledFormula());
+}
+
 TEST_F(CellValueTest, BooleanReadsTrueOnlyAbove0) {
   cell->SetValue(host, Variant(true));
   EXPECT_TRUE(cell->GetValue(host).AsBoolean());

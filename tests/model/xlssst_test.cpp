@@ -52,6 +52,7 @@ TEST(TXLSStringTable, ReplaceAndReplaceIndexMoveOneReference) {
   TXLSStringTable t;
   const int32_t a = t.Add(u"a");
   const int32_t b = t.Replace(a, u"b");
+  EXPECT_EQ(b, a);  // the freed slot is taken by the new text
   EXPECT_FALSE(t.KeyExists(u"a"));
   EXPECT_EQ(t.Replace(b, u"b"), b);  // replaced by itself: kept
   EXPECT_EQ(t.GetRefCount(b), 1);
