@@ -11,7 +11,7 @@ packages=(build-essential cmake pkg-config git
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(python3 python3-xlrd python3-openpyxl python3-olefile libreoffice-calc-nogui postgresql
-    libgsf-bin gnumeric python3-msoffcrypto-tool python3-uno clang)
+    libgsf-bin gnumeric python3-msoffcrypto-tool python3-uno clang python3-xlwt libspreadsheet-writeexcel-perl)
 fi
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "biff/xlsread.h"
 #include "model/xlsworkbook.h"
 #include "platform/atomicsave.h"
 
@@ -53,17 +54,13 @@ int SaveActiveSheet(TXLSWorkbook& Book, const std::function<int(IXLSWorksheet&)>
 
 }  // namespace
 
-// No format loader is linked in yet: whatever can be read is of an unknown kind.
-int OpenWorkbookStream(TXLSWorkbook&, TStream&, const WideString&, int&) { return xlOpenUnknownFormat; }
+int OpenWorkbookStream(TXLSWorkbook& Book, TStream& Stream, const WideString& Password, int& FileFormat) {
+  return LoadWorkbookFromStream(Book, Stream, Password, FileFormat);
+}
 
 int OpenWorkbookFile(TXLSWorkbook& Book, const WideString& FileName, const WideString& Password, int& FileFormat) {
   if (FileName.empty()) return xlOpenCannotOpen;
-  try {
-    TFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-    return OpenWorkbookStream(Book, in, Password, FileFormat);
-  } catch (const EStreamError&) {
-    return xlOpenCannotOpen;
-  }
+  return LoadWorkbookFromFile(Book, FileName, Password, FileFormat);
 }
 
 int SaveWorkbookToFile(TXLSWorkbook& Book, const WideString& FileName, int FileFormat) {

@@ -24,6 +24,7 @@ std::string IcuName(int codePage) {
     case CP_UTF16LE: return "UTF-16LE";
     case 1201: return "UTF-16BE";
     case 20127: return "US-ASCII";
+    case 10000: return "macintosh";
     case 28591: return "ISO-8859-1";
     case 20866: return "KOI8-R";
     case 21866: return "KOI8-U";

@@ -1,0 +1,65 @@
+#include "biff/xlsrecordbody.h"
+
+#include <algorithm>
+
+namespace rz {
+
+double TXLSRecordBody::Double(uint32_t Pos) const noexcept {
+  if (!Has(Pos, 8)) return 0;
+  double value;
+  std::memcpy(&value, FData + Pos, 8);
+  return value;
+}
+
+WideString TXLSRecordBody::Text8(uint32_t Pos, uint32_t Count, uint32_t CodePage) const {
+  if (Pos >= FSize) return {};
+  const uint32_t n = std::min(Count, FSize - Pos);
+  return MultiByteToWideString(std::string_view(reinterpret_cast<const char*>(FData + Pos), n),
+                               EffectiveCodePage(CodePage));
+}
+
+WideString TXLSRecordBody::Text16(uint32_t Pos, uint32_t Count) const {
+  if (Pos >= FSize) return {};
+  const uint32_t n = std::min(Count, (FSize - Pos) / 2);
+  WideString text(n, u'\0');
+  for (uint32_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>(Word(Pos + 2 * i));
+  return text;
+}
+
+WideString TXLSRecordBody::ByteString(uint32_t& Pos, uint32_t CodePage) const {
+  const uint32_t count = Byte(Pos);
+  WideString text = Text8(Pos + 1, count, CodePage);
+  Pos += 1 + count;
+  return text;
+}
+
+WideString TXLSRecordBody::BiffString(uint32_t& Pos, int LengthBytes, bool Biff8, uint32_t CodePage) const {
+  const uint32_t count = LengthBytes == 1 ? Byte(Pos) : Word(Pos);
+  Pos += static_cast<uint32_t>(LengthBytes);
+  bool wide = false;
+  if (Biff8) {
+    wide = (Byte(Pos) & 1) != 0;
+    ++Pos;
+  }
+  WideString text = Chars(Pos, count, wide, CodePage);
+  Pos += count * (wide ? 2 : 1);
+  return text;
+}
+
+uint32_t EffectiveCodePage(uint32_t CodePage) noexcept {
+  switch (CodePage) {
+    case 0:
+    case 1200:
+      return 1252;
+    case 367:  // US-ASCII
+      return 20127;
+    case 0x8000:  // Apple Roman
+      return 10000;
+    case 0x8001:  // the BIFF5 value for Windows Latin 1
+      return 1252;
+    default:
+      return CodePage;
+  }
+}
+
+}  // namespace rz
