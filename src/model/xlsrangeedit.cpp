@@ -73,11 +73,53 @@ TUsedArea UsedArea(IXLSWorksheet& Ws) {
   return used;
 }
 
+// The rows (columns) First..Last that have an attribute entry.
+std::vector<int> AttributeEntries(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
+  std::vector<int> entries;
+  if (Rows) {
+    const TXLSRowInfoList& list = Ws.GetRowInfoList();
+    TXLSRowInfo* info = nullptr;
+    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
+      entries.push_back(r);
+  } else {
+    const TXLSColumnInfoList& list = Ws.GetColumnInfoList();
+    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
+      entries.push_back(c);
+  }
+  return entries;
+}
+
 // Moves the existing cells of an area by an offset, walking from the far end
 // so that no cell lands on one still to be moved. Formulas are shifted
 // separately, for the whole sheet.
+// With KeepFormat the empty positions of formatted rows (moving down or up)
+// or formatted columns (moving sideways) move too, so that their targets
+// show the format the positions showed.
 void ShiftCells(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool KeepFormat) {
   std::vector<TCellPos> cells = CellsIn(Ws, A);
+  if (KeepFormat) {
+    TXLSCellHeap& heap = Ws.GetCells();
+    const auto addEmpty = [&](int r, int c) {
+      if (!heap.GetValue(r, c)) cells.push_back({r, c});
+    };
+    // Formatted lines among the sources and among the targets.
+    const int by = dRow != 0 ? dRow : dCol;
+    const int first = dRow != 0 ? A.FirstRow : A.FirstCol, last = dRow != 0 ? A.LastRow : A.LastCol;
+    for (int shift : {0, by}) {
+      for (int i : AttributeEntries(Ws, dRow != 0, std::max(first + shift, 0), last + shift)) {
+        const int source = i - shift;
+        if (source < first || source > last) continue;
+        if (dRow != 0 && Ws.GetRowXFIndex(i) > 0)
+          for (int c = A.FirstCol; c <= A.LastCol; ++c) addEmpty(source, c);
+        if (dRow == 0)
+          for (int r = A.FirstRow; r <= A.LastRow; ++r) addEmpty(r, source);
+      }
+    }
+    const auto before = [](const TCellPos& a, const TCellPos& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
+    const auto same = [](const TCellPos& a, const TCellPos& b) { return a.Row == b.Row && a.Col == b.Col; };
+    std::sort(cells.begin(), cells.end(), before);
+    cells.erase(std::unique(cells.begin(), cells.end(), same), cells.end());
+  }
   if (dRow > 0 || dCol > 0) std::reverse(cells.begin(), cells.end());
   TXLSCellHeap& heap = Ws.GetCells();
   for (const TCellPos& p : cells) heap.MoveCell(p.Row, p.Col, p.Row + dRow, p.Col + dCol, KeepFormat, 0, 0, 0, 0, 0, 0);
@@ -114,22 +156,6 @@ void ShiftFormulas(IXLSWorksheet& Ws, int Row1, int Col1, int Row2, int Col2, in
       }
     });
   }
-}
-
-// The rows (columns) First..Last that have an attribute entry.
-std::vector<int> AttributeEntries(IXLSWorksheet& Ws, bool Rows, int First, int Last) {
-  std::vector<int> entries;
-  if (Rows) {
-    const TXLSRowInfoList& list = Ws.GetRowInfoList();
-    TXLSRowInfo* info = nullptr;
-    for (int r = list.FindNextRow(First, info); r >= 0 && r <= Last; r = r < XLSMaxRow ? list.FindNextRow(r + 1, info) : -1)
-      entries.push_back(r);
-  } else {
-    const TXLSColumnInfoList& list = Ws.GetColumnInfoList();
-    for (int c = list.FindNextCol(First); c >= 0 && c <= Last; c = c < XLSMaxCol ? list.FindNextCol(c + 1) : -1)
-      entries.push_back(c);
-  }
-  return entries;
 }
 
 // Row (column) attribute entries First..Last move by Delta; the walk starts

@@ -268,6 +268,17 @@ TEST_F(EditTest, VacatedPositionsShowTheirNeighboursFormats) {
   EXPECT_EQ(XF(u"H6"), bold);  // the column's, not the row's
 }
 
+TEST_F(EditTest, BlockShiftKeepsTheFormatsOfFormattedRows) {
+  const int italic = book->GetXFList().SetFontItalic(0, Variant(true), false);
+  sheet.GetRowInfoList().SetXF(2, italic);  // row 3, no cells in column B
+  Set(u"B5", Variant(1.0));
+  R(u"B2")->Insert(Variant(xlShiftDown));
+  EXPECT_EQ(XF(u"B4"), italic);  // what B3 showed
+  EXPECT_EQ(XF(u"B3"), 15);      // what B2 showed
+  EXPECT_EQ(V(u"B6").AsDouble(), 1.0);
+  EXPECT_EQ(XF(u"C3"), italic);  // outside the block: the row's own
+}
+
 TEST_F(EditTest, InsertPastTheGridChangesNothing) {
   Set(u"A1048575", Variant(1.0));
   Set(u"A1", Variant(u"=A1048575"));
