@@ -343,5 +343,26 @@ TEST_F(XLSReadTest, WindowOneActivatesAndIgnoresSheetsBeyondTheCount) {
   EXPECT_EQ(Book->GetActiveSheet(), &Sheet(1));
 }
 
+TEST_F(XLSReadTest, Biff5CodePagesMapToConverters) {
+  auto label = [](uint16_t Row, const std::string& Text) {
+    Bytes b = Words({Row, 0, 15, static_cast<uint16_t>(Text.size())});
+    AddText8(b, Text);
+    return TRecord{0x0204, b};
+  };
+  const struct {
+    uint16_t CodePage;
+    std::string Bytes;
+    std::u16string Text;
+  } cases[] = {
+      {0x8000, "\x8A\x9F", u"\u00E4\u00FC"},  // Apple Roman
+      {0x8001, "\xE4\xFC", u"\u00E4\u00FC"},  // Windows Latin 1
+      {367, "plain", u"plain"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Load(OneSheet({{0x0042, Words({c.CodePage})}}, {label(0, c.Bytes)}, 0x0500)), 1);
+    EXPECT_EQ(Value(0, 0).AsString(), c.Text) << c.CodePage;
+  }
+}
+
 }  // namespace
 }  // namespace rz
