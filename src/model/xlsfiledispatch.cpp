@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "biff/xlsread.h"
+#include "biff/xlswritebook.h"
 #include "model/xlsworkbook.h"
 #include "platform/atomicsave.h"
 
@@ -36,9 +37,17 @@ int SaveAtomically(const WideString& FileName, int CreateFailure, const std::fun
   return result;
 }
 
-// The document writers by code. None is linked in yet: each answers the
-// failure of the document it cannot create.
-int WriteBinaryWorkbook(TXLSWorkbook&, TStream&, int, int Unavailable) { return Unavailable; }
+// The document writers by code; the Open XML writer is not linked in yet
+// and answers the failure of the document it cannot create.
+int WriteBinaryWorkbook(TXLSWorkbook& Book, TStream& Stream, int FileFormat, int Unavailable) {
+  try {
+    return SaveBiffToStream(Book, FileFormat, Stream);
+  } catch (const ECompoundFileError&) {
+    return Unavailable;
+  } catch (const EStreamError&) {
+    return Unavailable;
+  }
+}
 
 int WriteOpenXmlWorkbook(TXLSWorkbook&, TStream&, int Unavailable) { return Unavailable; }
 

@@ -318,7 +318,11 @@ bool FillWorkbook(TXLSWorkbook& Template, TXLSWorkbook& Output) {
   for (int32_t s = 1; s <= Template.GetWorkSheets().Count(); ++s) {
     IXLSWorksheet* templSheet = Template.GetWorkSheets().Get(s);
     IXLSWorksheet* outSheet = Output.GetWorkSheets().Get(s);
-    if (!templSheet || !outSheet || !FillSheet(*templSheet, *outSheet, s)) return false;
+    if (!outSheet) {  // the template file changed between its two openings
+      Fail(u"Лист " + Quoted(IntToStr(s)) + u" шаблона отсутствует в книге отчета.");
+      return false;
+    }
+    if (!FillSheet(*templSheet, *outSheet, s)) return false;
   }
   return true;
 }

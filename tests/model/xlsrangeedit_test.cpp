@@ -279,6 +279,21 @@ TEST_F(EditTest, BlockShiftKeepsTheFormatsOfFormattedRows) {
   EXPECT_EQ(XF(u"C3"), italic);  // outside the block: the row's own
 }
 
+TEST_F(EditTest, MergedAreasMoveWholeOrBreakWhenCut) {
+  Set(u"B5", Variant(u"m"));
+  R(u"B5", u"C6")->Merge();
+  Set(u"E2", Variant(u"n"));
+  R(u"E2", u"E4")->Merge();
+  WholeRows(sheet, 3, 4)->Insert();  // cuts E2:E4, moves B5:C6 whole
+  EXPECT_TRUE(R(u"C8")->GetMergeCells());
+  EXPECT_EQ(R(u"C8")->GetMergeArea()->GetFirstRow(), 6);
+  EXPECT_EQ(V(u"B7").AsString(), u"m");
+  EXPECT_FALSE(R(u"E2")->GetMergeCells());
+  WholeRows(sheet, 1, 2)->Delete();
+  EXPECT_TRUE(R(u"B5", u"C6")->GetMergeCells());
+  EXPECT_EQ(V(u"B5").AsString(), u"m");
+}
+
 TEST_F(EditTest, InsertPastTheGridChangesNothing) {
   Set(u"A1048575", Variant(1.0));
   Set(u"A1", Variant(u"=A1048575"));

@@ -205,9 +205,10 @@ TEST_F(WorkbookTest, StreamSaveRefusalsWriteNothing) {
   EXPECT_LT(book->SaveAs(out, xlHtmlFormat), 0);
   book->GetWorkSheets().Add();
   for (int code = 1; code <= 9; ++code) {
-    const int result = book->SaveAs(out, code);
+    TMemoryStream each;
+    const int result = book->SaveAs(each, code);
     if (result != 1) {
-      EXPECT_EQ(out.GetSize(), 0) << code;
+      EXPECT_EQ(each.GetSize(), 0) << code;
     }
   }
   EXPECT_EQ(book->GetFileName(), u"");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "fillbank_support.h"
@@ -13,6 +15,7 @@
 namespace rz {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CellText;
 using test::PutRow;
 using test::SheetOf;
@@ -277,6 +280,24 @@ TEST_F(FillTest, ReportBeyondTheBinaryGridFails) {
   ReportExt = u".xlsx";  // the larger grid holds it
   EXPECT_TRUE(Fill([](TXLSWorkbook& b) { PutRow(SheetOf(b, 1), 1, {u"#items.name"}); }));
   EXPECT_EQ(Text(1, 101), u"ink");
+}
+
+TEST_F(FillTest, TemplateThatCannotBeOpenedIsReported) {
+  const fs::path dir = fs::temp_directory_path() / ("rz_fill_open_" + test::UniqueSuffix());
+  fs::create_directories(dir);
+  TemplatePath = Utf8ToWide(dir.string() + "/");
+  ASSERT_TRUE(Fill([](TXLSWorkbook&) {}));
+  const WideString file = u"\"" + TemplatePath + u"fill.xls\"\n\r";
+  FillTemplate();
+  EXPECT_FALSE(Success);
+  EXPECT_EQ(FUi->Messages(), std::vector<WideString>{u"Не удалось открыть шаблон отчета " + file +
+                                                     u"Возможно файл отсутствует или занят другим приложением"});
+  std::ofstream(dir / "fill.xls") << "not a workbook";
+  FUi->Clear();
+  FillTemplate();
+  EXPECT_FALSE(Success);
+  EXPECT_EQ(FUi->Messages(), std::vector<WideString>{u"Не удалось открыть шаблон отчета " + file});
+  fs::remove_all(dir);
 }
 
 TEST(SaveFormat, ByLowerCaseExtension) {
