@@ -19,9 +19,9 @@ run_suite() {  # build-dir, extra cmake arguments...
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
-# Fuzzes the compound-document reader and the record stream for a bounded
-# time, from a corpus seeded with the documents the tests build; a finding
-# fails the run. Before the suites, so that CTest's summary ends the output.
+# Fuzzes the compound-document reader, the record stream and the whole binary
+# reader for a bounded time each, from a corpus seeded with the documents the
+# tests build; a finding fails the run. Before the suites, so that CTest's summary ends the output.
 run_fuzz() {
   local dir=build-fuzz
   CC=clang CXX=clang++ cmake -S fuzz -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -30,6 +30,10 @@ run_fuzz() {
   "$dir/compounddoc_seeds" "$dir/seeds"
   "$dir/compounddoc_fuzz" -max_total_time="${RZ_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$dir/seeds"
+  mkdir -p "$dir/reader-corpus"
+  "$dir/xlsread_seeds" "$dir/seeds"
+  "$dir/xlsread_fuzz" -max_total_time="${RZ_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/reader-" "$dir/reader-corpus" "$dir/seeds"
 }
 if command -v clang++ >/dev/null; then run_fuzz; fi
 

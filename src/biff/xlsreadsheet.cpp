@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "biff/xlsread.h"
+#include "model/xlsrange.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheet.h"
 
@@ -52,15 +53,10 @@ THeaderFooterSections SplitHeaderFooter(WideString Text) {
 
 IXLSWorksheet& TXLSReader::Sheet() const { return *FBook.GetWorkSheets().Get(FSheetCount); }
 
-// The one place where the reader stores a cell value.
+// Values go through the cell's range, so the model's value rules apply.
 void TXLSReader::SetCellValue(int Row, int Col, const Variant& Value) {
   if (Row > MaxFileRow || Col > MaxFileCol) return;
-  IXLSWorksheet& sheet = Sheet();
-  if (Value.IsNull()) {
-    if (TXLSCellRef* cell = sheet.GetCells().GetValue(Row, Col)) cell->SetValue(sheet, Value);
-    return;
-  }
-  sheet.GetCells().GetOrCreateValue(Row, Col)->SetValue(sheet, Value);
+  TXLSRange(Sheet(), Row, Col, Row, Col).SetValue(Value);
 }
 
 void TXLSReader::SetCellXF(int Row, int Col, int XF) {
@@ -81,8 +77,11 @@ void TXLSReader::SetNumber(int Row, int Col, int XF, double Value) {
   SetCellValue(Row, Col, Value);
 }
 
+// The model takes a text with a leading apostrophe as it stands; only texts
+// that it would read otherwise (a formula, an apostrophe of their own) need one.
 void TXLSReader::SetText(int Row, int Col, int XF, const WideString& Text) {
-  SetCellValue(Row, Col, Variant(u"'" + Text));
+  const bool plain = !Text.empty() && Text[0] != u'=' && Text[0] != u'\'';
+  SetCellValue(Row, Col, Variant(plain ? Text : u"'" + Text));
   SetCellXF(Row, Col, XF);
 }
 
@@ -477,7 +476,7 @@ void TXLSReader::ParseSelection(const TXLSRecordBody& Body) {
   const int row1 = Body.Word(p), col1 = Body.Byte(p + 4), col2 = Body.Byte(p + 5);
   int row2 = Body.Word(p + 2);
   if (!IsBiff8() && row1 == 0 && row2 == 16383) row2 = MaxFileRow;
-  Sheet().SetSelectionArea(row1, col1, row2, col2);
+  TXLSRange(Sheet(), row1, col1, row2, col2).Select();
 }
 
 // ---- page setup ----
@@ -539,11 +538,10 @@ void TXLSReader::ParsePageBreaks(const TXLSRecordBody& Body, bool Vertical) {
 
 void TXLSReader::ParseMergedCells(const TXLSRecordBody& Body) {
   const uint32_t count = Body.Word(0);
-  TXLSCellHeap& cells = Sheet().GetCells();
   for (uint32_t i = 0; i < count && Body.Has(2 + 8 * i, 8); ++i) {
     const uint32_t p = 2 + 8 * i;
     const int r1 = Body.Word(p), r2 = Body.Word(p + 2), c1 = Body.Word(p + 4), c2 = Body.Word(p + 6);
-    if (r1 <= r2 && c1 <= c2 && c2 <= MaxFileCol) cells.MergeCells(r1, c1, r2, c2);
+    if (r1 <= r2 && c1 <= c2 && c2 <= MaxFileCol) TXLSRange(Sheet(), r1, c1, r2, c2).Merge(false);
   }
 }
 

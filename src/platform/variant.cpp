@@ -18,6 +18,8 @@ TVarArray::TVarArray(std::vector<TVarArrayBound> bounds) : FBounds(std::move(bou
   FItems.resize(count);
 }
 
+size_t TVarArray::ElementCount() const { return FItems.size(); }
+
 int32_t TVarArray::LowBound(int dim) const {
   if (dim < 1 || dim > DimCount()) throw EVariantBadIndexError("Variant array bounds error");
   return FBounds[static_cast<size_t>(dim - 1)].LowBound;

@@ -80,7 +80,7 @@ class TVarArray {
   int DimCount() const { return static_cast<int>(FBounds.size()); }
   int32_t LowBound(int dim) const;   // dim is 1-based; EVariantBadIndexError
   int32_t HighBound(int dim) const;
-  size_t ElementCount() const { return FItems.size(); }
+  size_t ElementCount() const;
   const Variant& Get(const std::vector<int32_t>& indices) const;
   Variant& Get(const std::vector<int32_t>& indices);
   const std::vector<Variant>& Items() const { return FItems; }

@@ -153,6 +153,11 @@ TEST(XLSReadInterop, XlwtWorkbookMatchesXlrd) {
   const std::string file = dir / "xlwt.xls";
   ASSERT_EQ(RunTool({kPython, WriteFile(dir, "make.py", kXlwtMake), file}).Status, 0);
   ExpectSameAsXlrd(dir, file, xlBiff8Format);
+  // The workbook's own Open takes the file as a template.
+  IXLSWorkBook book = MakeXLS<TXLSWorkbook>();
+  ASSERT_EQ(book->Open(Utf8ToWide(file)), 1);
+  EXPECT_EQ(book->GetFileFormat(), xlBiff8Format);
+  EXPECT_EQ(book->GetWorkSheets().Get(2)->GetName(), u"Second sheet");
 }
 
 class XLSReadWriteExcelInterop : public testing::TestWithParam<bool> {};
