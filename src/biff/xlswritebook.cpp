@@ -378,6 +378,9 @@ int TXLSBookWriter::Store(TCFStorage& Root) {
   TBiffRecord eof(ridEOF, 0);
   if (r == 1) r = Add(DataList2, eof);
   if (r == 1) r = StoreSheets();
+  int64_t cut = 0;
+  for (const auto& sheet : FSheets) cut += sheet->GetCutCount();
+  FBook.SetSaveCutCount(cut);
   if (r == 1) r = StoreBoundSheets();
   if (r == 1) r = WriteBiffStreams(Root);
   return r;

@@ -212,7 +212,9 @@ int TXLSSheetWriter::StoreCellRows() {
     first = std::min(first, cells.GetMinRow());
     last = std::max(last, cells.GetMaxRow());
   }
-  if (last > MaxRow()) ++FCutCount;
+  if (hasCells)
+    for (int row = MaxRow() + 1; row <= cells.GetMaxRow(); ++row)
+      for (TXLSCellRef* c = cells.GetFirstRowCell(row); c; c = cells.GetNextRowCell(c)) ++FCutCount;
   last = std::min(last, MaxRow());
   TRun numbers, blanks;
   for (int blockStart = first; blockStart <= last; blockStart += kRowBlockRows) {
@@ -245,7 +247,7 @@ int TXLSSheetWriter::StoreRow(int Row, TRun& Numbers, TRun& Blanks) {
   if (FSheet.GetRowInfoList().GetRowInfo(Row)) FBlock.AddRowBookmark(Row, FDataBody.TotalSize());
   for (TXLSCellRef* c = cells.GetFirstRowCell(Row); c; c = cells.GetNextRowCell(c)) {
     if (c->GetCol() > kMaxBiffCol) {
-      ++FCutCount;
+      for (; c; c = cells.GetNextRowCell(c)) ++FCutCount;
       break;
     }
     const int r = StoreCell(*c, Numbers, Blanks);
@@ -503,7 +505,10 @@ int TXLSSheetWriter::StorePageBreaks(bool Horizontal) {
   std::vector<uint16_t> positions;
   for (int i = 1; i <= breaks.Count(); ++i) {
     const int p = breaks.GetPageBreak(i)->GetPosition();
-    if (p > limit) break;
+    if (p > limit) {
+      FCutCount += breaks.Count() - i + 1;
+      break;
+    }
     if (positions.size() == 1026) {  // the most that the record may hold
       ++FCutCount;
       break;
@@ -680,7 +685,10 @@ int TXLSSheetWriter::StorePanes() {
 
 int TXLSSheetWriter::StoreSelection() {
   const TXLSArea& a = FSheet.GetSelectionArea();
-  if (a.FirstRow > MaxRow() || a.FirstCol > kMaxBiffCol) return 1;
+  if (a.FirstRow > MaxRow() || a.FirstCol > kMaxBiffCol) {
+    ++FCutCount;
+    return 1;
+  }
   const int pane = FSheet.HasPanes() && FSheet.GetSplit() ? FSheet.GetPanes().GetActivePane() : 3;
   TBiffRecord rec(0x001D, 15);
   rec.Byte(static_cast<uint8_t>(pane)).Word(static_cast<uint16_t>(a.FirstRow)).Word(static_cast<uint16_t>(a.FirstCol));

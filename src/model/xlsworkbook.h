@@ -112,6 +112,12 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   // The same from a caller's stream; the file name becomes empty.
   int Open(TStream& Stream, const WideString& APassword = WideString());
 
+  // Cells, page breaks and selections that the last binary save left out
+  // because they lie beyond the format's grid (or its 1026 page breaks); 0
+  // when it wrote everything. The save itself still succeeds.
+  int64_t GetSaveCutCount() const { return FSaveCutCount; }
+  void SetSaveCutCount(int64_t Value) { FSaveCutCount = Value; }
+
   const WideString& GetFileName() const { return FFileName; }
   void SetFileName(const WideString& Value) { FFileName = Value; }
   int GetFileFormat() const { return FFileFormat; }
@@ -209,6 +215,7 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   // Clears, loads through Load and keeps what a successful load set.
   int OpenWith(const WideString& FileName, const std::function<int(int&)>& Load);
   bool FDisableGraphics = false;
+  int64_t FSaveCutCount = 0;
   uint64_t FFormatSerial;
   std::unordered_map<uint64_t, int> FImportedXFs;
 };

@@ -126,6 +126,13 @@ TEST_P(SheetRecords, CellsBeyondTheGridAreLeftOut) {
   test::SetCell(*sheet, 0, 0, Variant(2.0));
   const TSaved s = Save(*book, GetParam());
   EXPECT_EQ(CellIds(s.Sheet), (std::vector<uint16_t>{0x027E}));
+  EXPECT_EQ(book->GetSaveCutCount(), 2);
+  test::SaveToBytes(*book, GetParam());
+  EXPECT_EQ(book->GetSaveCutCount(), 2);
+  sheet->GetCells().DeleteValue(0, 300);
+  sheet->GetCells().DeleteValue(70000, 0);
+  test::SaveToBytes(*book, GetParam());
+  EXPECT_EQ(book->GetSaveCutCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRecords, ::testing::Values(1, 2));
