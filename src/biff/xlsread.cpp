@@ -215,13 +215,18 @@ void TXLSReader::ParseBOF(const TXLSRecordBody& Body) {
       FContext = ctxGlobals;
       if (version == 0x0500 || version == 0x0600) FBiffVersion = version;
       break;
-    case bofWorksheet:
-      FContext = ctxWorksheet;
+    case bofWorksheet: {
       FIsFitToPages = false;
       FFrozen = false;
       ++FSheetCount;
-      while (FBook.GetWorkSheets().Count() < FSheetCount) FBook.GetWorkSheets().Add();
+      IXLSWorkSheets& sheets = FBook.GetWorkSheets();
+      while (sheets.Count() < FSheetCount && sheets.Add()) {
+      }
+      // A sheet the model refuses leaves its records unread.
+      FSheet = sheets.Get(FSheetCount);
+      FContext = FSheet ? ctxWorksheet : ctxNone;
       break;
+    }
     case bofChart:
       FContext = ctxChartSheet;
       ++FSheetCount;

@@ -151,6 +151,7 @@ class TXLSReader {
   bool FFrozen = false;
   bool FIsFitToPages = false;
   uint16_t FSheetCount = 0;
+  IXLSWorksheet* FSheet = nullptr;  // sheet number FSheetCount, that sheet records go to
   int FFontCount = 0;
   int FXFCount = 0;
   uint16_t FCodePage = 1252;

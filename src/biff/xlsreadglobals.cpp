@@ -335,8 +335,7 @@ void TXLSReader::ParseExternSheet(const TXLSRecordBody& Body) {
   TXLSExternSheet& ext = FBook.GetExtern();
   for (uint32_t i = 0; i < count && Body.Has(2 + 6 * i, 6); ++i) {
     const uint32_t p = 2 + 6 * i;
-    ext.AddExtern(static_cast<int32_t>(i) + 1, Body.Word(p), static_cast<int16_t>(Body.Word(p + 2)),
-                  static_cast<int16_t>(Body.Word(p + 4)));
+    ext.AddExtern(static_cast<int32_t>(i) + 1, Body.Word(p), Body.Word(p + 2), Body.Word(p + 4));
   }
 }
 

@@ -51,7 +51,7 @@ THeaderFooterSections SplitHeaderFooter(WideString Text) {
 
 // ---- TXLSReader: worksheet handlers ----
 
-IXLSWorksheet& TXLSReader::Sheet() const { return *FBook.GetWorkSheets().Get(FSheetCount); }
+IXLSWorksheet& TXLSReader::Sheet() const { return *FSheet; }
 
 // Values go through the cell's range, so the model's value rules apply.
 void TXLSReader::SetCellValue(int Row, int Col, const Variant& Value) {

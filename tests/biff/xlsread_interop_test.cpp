@@ -216,6 +216,9 @@ for r in range(1, 21):
     ws.cell(r, 1, r)
     ws.cell(r, 2, '=A%d*2+1' % r)
     ws.cell(r, 3, '=SUM($A$1:A%d)' % r)
+other = wb.create_sheet('Other Sheet')
+other['A1'] = 5
+ws['E1'] = "='Other Sheet'!A1+1"
 wb.save(sys.argv[1])
 )";
 
@@ -234,6 +237,9 @@ TEST(XLSReadInterop, LibreOfficeSharedFormulasKeepTheirText) {
     EXPECT_EQ(WideToUtf8(b->GetFormula(sheet).AsString()), "=A" + row + "*2+1");
     EXPECT_EQ(WideToUtf8(c->GetFormula(sheet).AsString()), "=SUM($A$1:A" + row + ")");
   }
+  const TXLSCellRef* e1 = sheet.GetCells().GetValue(0, 4);
+  ASSERT_TRUE(e1);
+  EXPECT_EQ(WideToUtf8(e1->GetFormula(sheet).AsString()), "='Other Sheet'!A1+1");
 }
 
 }  // namespace
