@@ -17,19 +17,19 @@ using test::TTempDir;
 const char kPython[] = "/usr/bin/python3";
 const char kGsf[] = "/usr/bin/gsf";
 
-struct TStreamSpec {
+struct TStreamShape {
   std::string Path;  // storages separated by '/'
   size_t Size;
 };
 
-const TStreamSpec kStreams[] = {
+const TStreamShape kStreams[] = {
     {"Empty", 0},      {"One", 1},          {"S4095", 4095}, {"S4096", 4096},           {"S4097", 4097},
     {"Big", 8u << 20}, {"Sub/Inner", 4097}, {"Sub/Tiny", 1}, {"Sub/Deeper/Leaf", 4095}, {"Workbook", 600},
 };
 
-std::vector<uint8_t> Content(const TStreamSpec& spec) {
-  std::vector<uint8_t> bytes(spec.Size);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 131 + spec.Path.size() * 7) >> 3);
+std::vector<uint8_t> Content(const TStreamShape& shape) {
+  std::vector<uint8_t> bytes(shape.Size);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 131 + shape.Path.size() * 7) >> 3);
   return bytes;
 }
 
@@ -37,15 +37,15 @@ unsigned long Crc(const std::vector<uint8_t>& bytes) { return crc32(0, bytes.dat
 
 void WriteSampleDocument(const std::string& path) {
   auto doc = TCompoundFile::CreateFile(Utf8ToWide(path));
-  for (const auto& spec : kStreams) {
+  for (const auto& shape : kStreams) {
     TCFStorage storage = doc.Root();
-    std::string rest = spec.Path;
+    std::string rest = shape.Path;
     for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1)) {
       const WideString name = Utf8ToWide(rest.substr(0, slash));
       TCFStorage next = storage.OpenStorage(name);
       storage = next ? next : storage.CreateStorage(name);
     }
-    const auto data = Content(spec);
+    const auto data = Content(shape);
     storage.CreateStream(Utf8ToWide(rest))->Write(data.data(), data.size());
   }
   doc.Commit();
@@ -54,8 +54,8 @@ void WriteSampleDocument(const std::string& path) {
 // "f path size crc" per stream and "d path" per storage, sorted.
 std::vector<std::string> ExpectedListing() {
   std::vector<std::string> lines{"d Sub", "d Sub/Deeper"};
-  for (const auto& spec : kStreams)
-    lines.push_back("f " + spec.Path + " " + std::to_string(spec.Size) + " " + std::to_string(Crc(Content(spec))));
+  for (const auto& shape : kStreams)
+    lines.push_back("f " + shape.Path + " " + std::to_string(shape.Size) + " " + std::to_string(Crc(Content(shape))));
   std::sort(lines.begin(), lines.end());
   return lines;
 }
@@ -110,15 +110,15 @@ TEST(CompoundFileInterop, GsfListsAndCatsOurStreams) {
     seen.push_back(fields[0] + " " + fields.back() + (fields[0] == "f" ? " " + fields[fields.size() - 2] : ""));
   }
   std::vector<std::string> expected{"d Sub", "d Sub/Deeper"};
-  for (const auto& spec : kStreams) expected.push_back("f " + spec.Path + " " + std::to_string(spec.Size));
+  for (const auto& shape : kStreams) expected.push_back("f " + shape.Path + " " + std::to_string(shape.Size));
   std::sort(seen.begin(), seen.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(seen, expected);
-  for (const auto& spec : kStreams) {
-    const auto cat = RunTool({kGsf, "cat", file, spec.Path});
-    EXPECT_EQ(cat.Status, 0) << spec.Path;
-    EXPECT_TRUE(std::vector<uint8_t>(cat.Output.begin(), cat.Output.end()) == Content(spec))
-        << spec.Path << ": " << cat.Output.size() << " bytes";
+  for (const auto& shape : kStreams) {
+    const auto cat = RunTool({kGsf, "cat", file, shape.Path});
+    EXPECT_EQ(cat.Status, 0) << shape.Path;
+    EXPECT_TRUE(std::vector<uint8_t>(cat.Output.begin(), cat.Output.end()) == Content(shape))
+        << shape.Path << ": " << cat.Output.size() << " bytes";
   }
 }
 
@@ -126,8 +126,8 @@ TEST(CompoundFileInterop, OpensDocumentsMadeByGsf) {
   ASSERT_TRUE(test::HaveProgram(kGsf));
   TTempDir dir;
   std::filesystem::create_directories(dir.Path() / "in" / "Folder");
-  const TStreamSpec specs[] = {{"Book", 3000}, {"Folder/Large", 70000}, {"Folder/Empty", 0}};
-  for (const auto& spec : specs) test::WriteFileBytes(dir / ("in/" + spec.Path), Content(spec));
+  const TStreamShape specs[] = {{"Book", 3000}, {"Folder/Large", 70000}, {"Folder/Empty", 0}};
+  for (const auto& shape : specs) test::WriteFileBytes(dir / ("in/" + shape.Path), Content(shape));
   const std::string file = dir / "gsf.cfb";
   ASSERT_EQ(RunTool({kGsf, "createole", file, dir / "in/Book", dir / "in/Folder"}).Status, 0);
 
