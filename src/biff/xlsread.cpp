@@ -140,7 +140,7 @@ int TXLSReader::ReadRecords() {
   while (result == 1) {
     uint16_t id = 0, size = 0;
     const int header = FReadStream.ReadHeader(id, size);
-    std::unique_ptr<TXLSBlob> body;
+    TXLSRecordBody body;
     int read = header;
     if (header == 1) read = FReadStream.ReadBody(size, body);
     const bool continues = read == 1 && ContinuesGroup(id, groupId, group);
@@ -155,14 +155,14 @@ int TXLSReader::ReadRecords() {
       return read;
     }
     if (group.empty()) groupId = id;
-    group.push_back(std::move(body));
+    group.push_back(body);
   }
   return result;
 }
 
 int TXLSReader::ParseRecord(uint16_t Id, TXLSRecordGroup& Group) {
   if (Group.empty()) return 1;
-  const TXLSRecordBody first(Group.front().get());
+  const TXLSRecordBody& first = Group.front();
   if (Id == rtEOF) return CloseSubstream();
   switch (FContext) {
     case ctxNone:
