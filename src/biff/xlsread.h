@@ -90,6 +90,7 @@ class TXLSReader {
   void FinishLoad();
   void ApplySystemNames();
   WideString Excel5ExternID2Name(int Index) const;
+  WideString Excel5AddinName(int Index, int NameIndex) const;
   bool IsBiff8() const { return FBiffVersion >= 0x0600 || FBiffVersion < 0x0500; }
 
   int ParseGlobalsRecord(uint16_t Id, TXLSRecordGroup& Group);
@@ -162,7 +163,14 @@ class TXLSReader {
   bool FSharedFormulaSetResult = false;
   Variant FSharedFormulaResult;
   std::vector<TXLSSystemName> FSysNames;
-  std::vector<WideString> FExcel5LocalLinkTable;
+  // A BIFF5 EXTERNSHEET entry of the current substream: the sheet it names
+  // (empty for other books), and for the add-in entry its function names.
+  struct TXLSExcel5Link {
+    WideString Sheet;
+    bool AddIn = false;
+    std::vector<WideString> Names;
+  };
+  std::vector<TXLSExcel5Link> FExcel5LocalLinkTable;
   std::vector<TXLSCachedNameEntry> FCachedNames;
   int FLastFormulaRow = -1;
   int FLastFormulaCol = -1;

@@ -326,8 +326,10 @@ void TXLSReader::ParseBoundSheet(const TXLSRecordBody& Body) {
 
 void TXLSReader::ParseExternSheet(const TXLSRecordBody& Body) {
   if (!IsBiff8()) {
-    const bool own = Body.Byte(1) == 3;
-    FExcel5LocalLinkTable.push_back(own ? Body.Text8(2, Body.Size() - 2, FCodePage) : WideString());
+    TXLSExcel5Link link;
+    if (Body.Byte(1) == 3) link.Sheet = Body.Text8(2, Body.Size() - 2, FCodePage);
+    link.AddIn = Body.Size() == 2 && Body.Byte(0) == 1 && Body.Byte(1) == 0x3A;
+    FExcel5LocalLinkTable.push_back(std::move(link));
     return;
   }
   const uint32_t count = Body.Word(0);
@@ -340,8 +342,15 @@ void TXLSReader::ParseExternSheet(const TXLSRecordBody& Body) {
 
 void TXLSReader::ParseExternName(const TXLSRecordBody& Body) {
   // BIFF5 names have no option byte: their characters follow the length.
+  // They belong to the EXTERNSHEET entry before them, BIFF8 names to the last
+  // SUPBOOK.
   uint32_t pos = 6;
-  FBook.GetExtern().FSupBook.ParseExternalName(Body.BiffString(pos, 1, IsBiff8(), FCodePage));
+  const WideString name = Body.BiffString(pos, 1, IsBiff8(), FCodePage);
+  if (IsBiff8()) {
+    FBook.GetExtern().FSupBook.ParseExternalName(name);
+  } else if (!FExcel5LocalLinkTable.empty()) {
+    FExcel5LocalLinkTable.back().Names.push_back(name);
+  }
 }
 
 void TXLSReader::ParseSST(const TXLSRecordGroup& Group) {

@@ -168,6 +168,9 @@ int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
     case 0x0017:
       ParseExternSheet(body);
       break;
+    case 0x0023:
+      ParseExternName(body);
+      break;
     case 0x0012:  // PROTECT
       if (body.Word(0) == 1) sheet.GetProtect().SetProtected(true);
       break;
