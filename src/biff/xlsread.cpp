@@ -124,14 +124,19 @@ int TXLSReader::Parse() {
   FBook.GetXFList().CreateDefaultFills();
   TXLSExternSheet& ext = FBook.GetExtern();
   ext.SetExcel5ExternID2Name([this](int32_t Index) { return Excel5ExternID2Name(Index); });
+  ext.SetExcel5AddinName([this](int32_t Index, int32_t NameIndex) { return Excel5AddinName(Index, NameIndex); });
+  const auto unset = [&ext] {
+    ext.SetExcel5ExternID2Name(nullptr);
+    ext.SetExcel5AddinName(nullptr);
+  };
   int result;
   try {
     result = ReadRecords();
   } catch (...) {
-    ext.SetExcel5ExternID2Name(nullptr);
+    unset();
     throw;
   }
-  ext.SetExcel5ExternID2Name(nullptr);
+  unset();
   if (result == 1) FinishLoad();
   FReadStream.CloseStream();
   if (result == 1) KeepVBAItems(FBook, FReadStream.GetStorage(), FBiffVersion);
@@ -151,7 +156,7 @@ int TXLSReader::ReadRecords() {
   while (result == 1) {
     uint16_t id = 0, size = 0;
     const int header = FReadStream.ReadHeader(id, size);
-    std::unique_ptr<TXLSBlob> body;
+    TXLSRecordBody body;
     int read = header;
     if (header == 1) read = FReadStream.ReadBody(size, body);
     const bool continues = read == 1 && ContinuesGroup(id, groupId, group);
@@ -166,14 +171,14 @@ int TXLSReader::ReadRecords() {
       return read;
     }
     if (group.empty()) groupId = id;
-    group.push_back(std::move(body));
+    group.push_back(body);
   }
   return result;
 }
 
 int TXLSReader::ParseRecord(uint16_t Id, TXLSRecordGroup& Group) {
   if (Group.empty()) return 1;
-  const TXLSRecordBody first(Group.front().get());
+  const TXLSRecordBody& first = Group.front();
   if (Id == rtEOF) return CloseSubstream();
   switch (FContext) {
     case ctxNone:
@@ -253,7 +258,14 @@ void TXLSReader::ParseSheetBOF(const TXLSRecordBody& Body) {
 
 WideString TXLSReader::Excel5ExternID2Name(int Index) const {
   if (Index < 1 || static_cast<size_t>(Index) > FExcel5LocalLinkTable.size()) return {};
-  return FExcel5LocalLinkTable[static_cast<size_t>(Index) - 1];
+  return FExcel5LocalLinkTable[static_cast<size_t>(Index) - 1].Sheet;
+}
+
+WideString TXLSReader::Excel5AddinName(int Index, int NameIndex) const {
+  if (Index < 1 || static_cast<size_t>(Index) > FExcel5LocalLinkTable.size()) return {};
+  const TXLSExcel5Link& link = FExcel5LocalLinkTable[static_cast<size_t>(Index) - 1];
+  if (!link.AddIn || NameIndex < 1 || static_cast<size_t>(NameIndex) > link.Names.size()) return {};
+  return link.Names[static_cast<size_t>(NameIndex) - 1];
 }
 
 void TXLSReader::FinishLoad() {

@@ -55,7 +55,7 @@ void PadStreamTo512(TStream& Stream) {
 }
 
 std::string BiffAnsiText(std::u16string_view Text, const TBiffSaveContext& Ctx, size_t MaxBytes) {
-  std::string bytes = WideToCodePage(Text, Ctx.CodePage == 1200 ? 1252 : Ctx.CodePage);
+  std::string bytes = WideToCodePage(Text, Ctx.AnsiCodePage());
   if (bytes.size() > MaxBytes) bytes.resize(MaxBytes);
   return bytes;
 }
@@ -187,7 +187,7 @@ int TXLSBookWriter::StoreGlobals() {
   if (r == 1 && !b5) r = AddWordRecord(DataList, 0x0161, 0);
   if (r == 1 && b5) {
     const uint32_t before = DataList.TotalSize();
-    FBook.GetExtern().StoreBiff5(DataList, FCtx.CodePage);
+    FBook.GetExtern().StoreBiff5(DataList, FCtx.AnsiCodePage());
     FDataSize += DataList.TotalSize() - before;
     r = StoreNames();
   }

@@ -25,6 +25,8 @@ struct TBiffSaveContext {
   uint16_t CodePage;     // 8-bit text of BIFF5 records: the workbook's code page
 
   bool Biff5() const { return FileFormat == 1; }
+  // The code page of 8-bit texts: a workbook declaring UTF-16 gets 1252.
+  uint16_t AnsiCodePage() const { return CodePage == 1200 ? 1252 : CodePage; }
 };
 
 // Record ids shared by the globals and the sheet substreams.

@@ -552,21 +552,9 @@ int TXLSSheetWriter::StoreHeaderRecords() {
   if (r == 1) r = AddRecord(h, WordRecord(0x005F, 1));
   if (r == 1) r = StoreColumnInfo();
   if (r == 1 && FCtx.Biff5()) {
-    IXLSWorkSheets& sheets = FCtx.Book.GetWorkSheets();
-    r = AddRecord(h, WordRecord(ridEXTERNCOUNT, static_cast<uint16_t>(sheets.Count() + 1)));
-    for (int i = 1; r == 1 && i <= sheets.Count(); ++i) {
-      TBiffRecord e(ridEXTERNSHEET, 258);
-      if (sheets.Get(i) == &FSheet) {
-        e.Byte(1).Byte(2);
-      } else {
-        const std::string name = BiffAnsiText(sheets.Get(i)->GetName(), FCtx, 255);
-        e.Byte(static_cast<uint8_t>(name.size())).Byte(3).Blob().AddString(name);
-      }
-      r = AddRecord(h, e.Finish());
-    }
-    TBiffRecord own(ridEXTERNSHEET, 2);
-    own.Byte(1).Byte(4);
-    if (r == 1) r = AddRecord(h, own.Finish());
+    const uint32_t before = h.TotalSize();
+    FCtx.Book.GetExtern().StoreBiff5(h, FCtx.AnsiCodePage(), FSheet.GetIndex());
+    FDataSize += h.TotalSize() - before;
   }
   if (r == 1) r = AddRecord(h, WordRecord(0x002A, ps.GetPrintHeadings() ? 1 : 0));
   if (r == 1) r = AddRecord(h, WordRecord(0x002B, ps.GetPrintGridlines() ? 1 : 0));

@@ -66,6 +66,7 @@ class TTokenWriter {
   bool WriteFunction(const TXLSSyntaxItem& N, int32_t Class);
   bool WriteArgument(const TXLSSyntaxItem* Arg, int32_t ArgClass, int32_t RetClass);
   bool WriteName(const TXLSSyntaxItem& N, int32_t Class);
+  bool WriteBiff5NameX(const TXLSSyntaxItem& N, int32_t Class, int32_t Index);
   bool WriteReference(const TXLSRangeItem& R, int32_t Class);
   bool WriteSheetPart(const TXLSRangeItem& R);
   bool WriteString(const WideString& Text);
@@ -207,19 +208,30 @@ bool TTokenWriter::WriteName(const TXLSSyntaxItem& N, int32_t Class) {
   }
   if (!C.Extern) return false;
   const int32_t index = C.Extern->IsTheSameWorkbook(externID) ? storeIndex : N.FIntValue;
+  if (C.Biff5) return WriteBiff5NameX(N, Class, index);
   FOut.AddByte(ClassPtg(tNameX, Class));
-  if (C.Biff5) {
-    FOut.AddWord(static_cast<uint16_t>(-C.Extern->GetExcel5BookExternID()));
-    Zeros(8);
-    FOut.AddWord(static_cast<uint16_t>(index));
-    Zeros(12);
-    return true;
-  }
   const int32_t ixti = C.Extern->GetExternIndex(externID) - 1;
   if (ixti < 0) return false;
   FOut.AddWord(static_cast<uint16_t>(ixti));
   FOut.AddWord(static_cast<uint16_t>(index));
   FOut.AddWord(0);
+  return true;
+}
+
+// BIFF5 external names of the own book go through its EXTERNSHEET entry
+// (a negative index), add-in functions through the add-in entry (a positive
+// one); other books have none.
+bool TTokenWriter::WriteBiff5NameX(const TXLSSyntaxItem& N, int32_t Class, int32_t Index) {
+  const int32_t externID = N.FRangeValue->FExternID;
+  const bool addin = !C.Extern->IsTheSameWorkbook(externID);
+  if (addin && !C.Extern->IsExternIDAddonFuncs(externID)) return false;
+  const int32_t link = addin ? C.Extern->GetExcel5AddinExternID() : C.Extern->GetExcel5BookExternID();
+  if (link < 1) return false;
+  FOut.AddByte(ClassPtg(tNameX, Class));
+  FOut.AddWord(static_cast<uint16_t>(addin ? link : -link));
+  Zeros(8);
+  FOut.AddWord(static_cast<uint16_t>(Index));
+  Zeros(12);
   return true;
 }
 
@@ -587,8 +599,18 @@ void TTokenReader::Name(TFrame& F, bool External) {
     Skip(F, 8);
     n->FIntValue = Word(F);
     Skip(F, 12);
-    if (index >= 0 || !C.Extern) throw TDecodeFailure();
-    n->FRangeValue->FExternID = std::max(C.Extern->GetExternIDByNameID(n->FIntValue), 0);
+    if (index == 0 || !C.Extern) throw TDecodeFailure();
+    if (index < 0) {
+      n->FRangeValue->FExternID = std::max(C.Extern->GetExternIDByNameID(n->FIntValue), 0);
+    } else {
+      // A positive index names an entry of another book: only add-in functions are known.
+      int32_t position = 0;
+      const int32_t addin = C.Extern->TranslateExcel5AddinName(index, n->FIntValue, position);
+      if (addin < 1) throw TDecodeFailure();
+      n->FRangeValue->FExternID = addin;
+      n->FIntValue = position;
+      n->FValue = C.Extern->GetExtraFuncName(addin, position);
+    }
   } else {
     n->FRangeValue->FExternID = ExternOfIxti(Word(F));
     n->FIntValue = Word(F);

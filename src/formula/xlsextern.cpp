@@ -478,26 +478,71 @@ void TXLSExternSheet::StoreBiff8(TXLSBlobList& List, int32_t SheetCount) {
   AppendRecord(List, ReferredCount() > kEntriesPerRecord ? kRecContinue : kRecExternSheet, body);
 }
 
-void TXLSExternSheet::StoreBiff5(TXLSBlobList& List, uint32_t CodePage) const {
+void TXLSExternSheet::StoreBiff5(TXLSBlobList& List, uint32_t CodePage, int32_t OwnSheetIndex) const {
   const int32_t bookID = GetExcel5BookExternID();
   const int32_t sheets = bookID > 0 ? bookID - 1 : 0;
+  const TXLSSupBookItem* addin = GetExcel5AddinExternID() > 0 ? AddinSupBook() : nullptr;
   TXLSBlob count;
-  count.AddWord(static_cast<uint16_t>(sheets + 1));
+  count.AddWord(static_cast<uint16_t>(sheets + (addin ? 2 : 1)));
   AppendRecord(List, kRecExternCount, count);
   for (int32_t i = 1; i <= sheets; ++i) {
-    const WideString name = FCallbacks.FGetSheetNameByIndex ? FCallbacks.FGetSheetNameByIndex(i) : WideString();
-    std::string ansi = WideToCodePage(name, static_cast<int>(CodePage));
-    if (ansi.size() > 255) ansi.resize(255);
     TXLSBlob body;
-    body.AddByte(static_cast<uint8_t>(ansi.size()));
-    body.AddByte(3);
-    body.AddString(ansi);
+    if (i == OwnSheetIndex) {
+      body.AddByte(0x01);
+      body.AddByte(0x02);
+    } else {
+      const WideString name = FCallbacks.FGetSheetNameByIndex ? FCallbacks.FGetSheetNameByIndex(i) : WideString();
+      std::string ansi = WideToCodePage(name, static_cast<int>(CodePage));
+      if (ansi.size() > 255) ansi.resize(255);
+      body.AddByte(static_cast<uint8_t>(ansi.size()));
+      body.AddByte(3);
+      body.AddString(ansi);
+    }
     AppendRecord(List, kRecExternSheet, body);
   }
   TXLSBlob self;
   self.AddByte(0x01);
   self.AddByte(0x04);
   AppendRecord(List, kRecExternSheet, self);
+  if (!addin) return;
+  TXLSBlob mark;
+  mark.AddByte(0x01);
+  mark.AddByte(0x3A);
+  AppendRecord(List, kRecExternSheet, mark);
+  // Option word, two reserved words, the 8-bit name, and the formula #REF!.
+  for (const WideString& func : addin->FFuncs) {
+    std::string ansi = WideToCodePage(func, static_cast<int>(CodePage));
+    if (ansi.size() > 255) ansi.resize(255);
+    TXLSBlob name;
+    name.AddWord(0);
+    name.AddWord(0);
+    name.AddWord(0);
+    name.AddByte(static_cast<uint8_t>(ansi.size()));
+    name.AddString(ansi);
+    name.AddWord(2);
+    name.AddByte(0x1C);
+    name.AddByte(0x17);
+    AppendRecord(List, kRecExternName, name);
+  }
+}
+
+const TXLSSupBookItem* TXLSExternSheet::AddinSupBook() const {
+  return FExtraBooks.Count() > 0 ? FSupBook.Item(FExtraBooks.Item(0).FSupBookIndex) : nullptr;
+}
+
+int32_t TXLSExternSheet::GetExcel5AddinExternID() const {
+  const TXLSSupBookItem* addin = AddinSupBook();
+  const int32_t bookID = GetExcel5BookExternID();
+  return addin && !addin->FFuncs.empty() && bookID > 0 ? bookID + 1 : -1;
+}
+
+int32_t TXLSExternSheet::TranslateExcel5AddinName(int32_t Excel5ID, int32_t NameIndex, int32_t& Position) {
+  if (!FCallbacks.FExcel5AddinName) return -1;
+  const WideString name = FCallbacks.FExcel5AddinName(Excel5ID, NameIndex);
+  if (name.empty()) return -1;
+  const int32_t id = GetExtraBookExternID(0);
+  Position = AddExtraFuncName(id, name);
+  return Position > 0 ? id : -1;
 }
 
 }  // namespace rz

@@ -29,6 +29,10 @@ struct TXLSExternCallbacks {
   std::function<int32_t(int32_t NameID)> FGetSheetIDByNameID;              // < 1: workbook-level
   std::function<WideString(int32_t Excel5ExternID)> FExcel5ExternID2Name;  // only while a BIFF5 file is read
   std::function<int32_t()> FGetExcel5BookExternID;                          // number of sheets + 1
+  // Only while a BIFF5 file is read: the add-in function name that a BIFF5
+  // external name (EXTERNSHEET index, EXTERNNAME position) stands for, empty
+  // when it is none.
+  std::function<WideString(int32_t Excel5ExternID, int32_t NameIndex)> FExcel5AddinName;
   // Value of a defined name for the evaluator: a range value (an
   // ICalcRangeList in the variant) or, for a name whose formula is a
   // constant, that constant; 1 or a result code.
@@ -137,6 +141,16 @@ class TXLSExternSheet : public THash {
   void SetExcel5ExternID2Name(std::function<WideString(int32_t)> Callback) {
     FCallbacks.FExcel5ExternID2Name = std::move(Callback);
   }
+  void SetExcel5AddinName(std::function<WideString(int32_t, int32_t)> Callback) {
+    FCallbacks.FExcel5AddinName = std::move(Callback);
+  }
+  // The add-in call behind a BIFF5 external name: the add-in book's entry id
+  // and the name's position in its function list; -1 when the external name
+  // is no add-in function.
+  int32_t TranslateExcel5AddinName(int32_t Excel5ID, int32_t NameIndex, int32_t& Position);
+  // BIFF5 EXTERNSHEET index of the add-in functions (after the own book's),
+  // -1 when this save writes no add-in names.
+  int32_t GetExcel5AddinExternID() const;
 
   // Adds a book the caller keeps, unless one with the same URL is there.
   void RegisterExternalBook(TXLSExternalBook* Book) { FExtraBooks.Add(Book); }
@@ -146,9 +160,11 @@ class TXLSExternSheet : public THash {
   // BIFF8: the SUPBOOK and EXTERNNAME records, then the EXTERNSHEET record
   // of the numbered entries (CreateReferredList first).
   void StoreBiff8(TXLSBlobList& List, int32_t SheetCount);
-  // BIFF5: EXTERNCOUNT and one EXTERNSHEET per sheet, then the own book's;
-  // sheet names in CodePage.
-  void StoreBiff5(TXLSBlobList& List, uint32_t CodePage) const;
+  // BIFF5: EXTERNCOUNT and one EXTERNSHEET per sheet (OwnSheetIndex, 1-based,
+  // marks the sheet whose substream holds them; 0 in the globals), the own
+  // book's, then the add-in functions' with one EXTERNNAME per function name;
+  // sheet and function names in CodePage.
+  void StoreBiff5(TXLSBlobList& List, uint32_t CodePage, int32_t OwnSheetIndex = 0) const;
 
   TXLSSupBook FSupBook;
   TXLSExtBookList FExtraBooks;
@@ -163,6 +179,7 @@ class TXLSExternSheet : public THash {
   int32_t SheetIDOfIndex(int32_t Index) const;
   WideString SheetNameOfID(int32_t SheetID) const;
   const TXLSExtBookItem* ExtraBookOfSupBook(int32_t SupBookIndex) const;
+  const TXLSSupBookItem* AddinSupBook() const;
 
   std::vector<int32_t> FReferredID;
   int32_t FCurrentID = 0;
