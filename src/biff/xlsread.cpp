@@ -5,6 +5,7 @@
 
 #include "biff/xlsreadglobals.h"
 #include "biff/xlsreadsheet.h"
+#include "biff/xlsvba.h"
 #include "model/xlsaddress.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheet.h"
@@ -45,6 +46,15 @@ int LoadKind(int Kind, TXLSWorkbook& Book, const WideString& Password, int& File
     default:  // ZIP packages too, until an Open XML reader is linked in
       return xlOpenUnknownFormat;
   }
+}
+
+// Copies the VBA storage and the "Ctls" stream of the document into Book;
+// a document without them (or a bare record stream) keeps none.
+void KeepVBAItems(TXLSWorkbook& Book, const TCFStorage& Root, uint16_t BiffVersion) {
+  auto vba = std::make_unique<TXLSFileStorage>(BiffVersion < 0x0600 ? u"_VBA_PROJECT" : u"_VBA_PROJECT_CUR");
+  if (vba->Load(Root) == 1) Book.SetVBA(std::move(vba));
+  auto ctls = std::make_unique<TXLSFileStream>(u"Ctls");
+  if (ctls->Load(Root) == 1) Book.SetCtls(std::move(ctls));
 }
 
 }  // namespace
@@ -129,6 +139,7 @@ int TXLSReader::Parse() {
   unset();
   if (result == 1) FinishLoad();
   FReadStream.CloseStream();
+  if (result == 1) KeepVBAItems(FBook, FReadStream.GetStorage(), FBiffVersion);
   FReadStream.CloseStorage();
   return result;
 }
@@ -145,7 +156,7 @@ int TXLSReader::ReadRecords() {
   while (result == 1) {
     uint16_t id = 0, size = 0;
     const int header = FReadStream.ReadHeader(id, size);
-    std::unique_ptr<TXLSBlob> body;
+    TXLSRecordBody body;
     int read = header;
     if (header == 1) read = FReadStream.ReadBody(size, body);
     const bool continues = read == 1 && ContinuesGroup(id, groupId, group);
@@ -160,14 +171,14 @@ int TXLSReader::ReadRecords() {
       return read;
     }
     if (group.empty()) groupId = id;
-    group.push_back(std::move(body));
+    group.push_back(body);
   }
   return result;
 }
 
 int TXLSReader::ParseRecord(uint16_t Id, TXLSRecordGroup& Group) {
   if (Group.empty()) return 1;
-  const TXLSRecordBody first(Group.front().get());
+  const TXLSRecordBody& first = Group.front();
   if (Id == rtEOF) return CloseSubstream();
   switch (FContext) {
     case ctxNone:

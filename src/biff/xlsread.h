@@ -44,8 +44,8 @@ int LoadWorkbookFromFile(TXLSWorkbook& Book, const WideString& FileName, const W
                          int& FileFormat);
 int LoadWorkbookFromStream(TXLSWorkbook& Book, TStream& Stream, const WideString& Password, int& FileFormat);
 
-// A record with its CONTINUE bodies; a null body is an empty one.
-using TXLSRecordGroup = std::vector<std::unique_ptr<TXLSBlob>>;
+// A record with its CONTINUE bodies, views into the record stream's buffer.
+using TXLSRecordGroup = std::vector<TXLSRecordBody>;
 
 // A built-in name kept for the end of the load (print area, print titles,
 // filter database); rows and columns 0-based, -1 when not given.
@@ -106,7 +106,7 @@ class TXLSReader {
   void ParseExternSheet(const TXLSRecordBody& Body);
   void ParseExternName(const TXLSRecordBody& Body);
   void ParseSST(const TXLSRecordGroup& Group);
-  void ParseName(const TXLSBlob& Body);
+  void ParseName(const TXLSRecordBody& Body);
   bool ParseBuiltinName(const TXLSRecordBody& Body);
   void AddBuiltinArea(int Code, int Sheet, int Row1, int Row2, int Col1, int Col2);
   void ParseCustomName(int NameID, const TXLSBlob& Body);

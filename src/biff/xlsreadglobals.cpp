@@ -191,8 +191,7 @@ void DecodeSSTGroup(const std::vector<TXLSRecordBody>& Bodies, uint32_t CodePage
 // ---- TXLSReader: globals handlers ----
 
 int TXLSReader::ParseGlobalsRecord(uint16_t Id, TXLSRecordGroup& Group) {
-  const TXLSBlob& blob = *Group.front();
-  const TXLSRecordBody body(&blob);
+  const TXLSRecordBody& body = Group.front();
   switch (Id) {
     case 0x000F:  // REFMODE
       if (body.Size() >= 2) FBook.SetReferenceStyle(body.Word(0) != 0 ? 1 : 0);
@@ -207,7 +206,7 @@ int TXLSReader::ParseGlobalsRecord(uint16_t Id, TXLSRecordGroup& Group) {
       ParseExternSheet(body);
       return 1;
     case 0x0018:
-      ParseName(blob);
+      ParseName(body);
       return 1;
     case 0x0022:  // DATEMODE
       FDateMode1904 = body.Word(0) == 1;
@@ -217,7 +216,7 @@ int TXLSReader::ParseGlobalsRecord(uint16_t Id, TXLSRecordGroup& Group) {
       ParseExternName(body);
       return 1;
     case 0x002F:  // FILEPASS
-      return FReadStream.ParseFilePass(blob);
+      return FReadStream.ParseFilePass(body);
     case 0x0031:
       return ParseFont(body);
     case 0x003D:  // WINDOW1
@@ -242,7 +241,7 @@ int TXLSReader::ParseGlobalsRecord(uint16_t Id, TXLSRecordGroup& Group) {
       ParseSST(Group);
       return 1;
     case 0x01AE:  // SUPBOOK
-      return FBook.GetExtern().ParseSupBook(blob) >= 0 ? 1 : -1;
+      return FBook.GetExtern().ParseSupBook(*body.Copy()) >= 0 ? 1 : -1;
     case 0x01BA: {  // CODENAME
       uint32_t pos = 0;
       if (body.Size() >= 4) FBook.SetVBAObjectName(body.BiffString(pos, 2, IsBiff8(), FCodePage));
@@ -355,35 +354,29 @@ void TXLSReader::ParseExternName(const TXLSRecordBody& Body) {
 }
 
 void TXLSReader::ParseSST(const TXLSRecordGroup& Group) {
-  std::vector<TXLSRecordBody> bodies;
-  bodies.reserve(Group.size());
-  for (const auto& b : Group) bodies.emplace_back(b.get());
-  FStringTotalCount = bodies.front().Long(4);
+  FStringTotalCount = Group.front().Long(4);
   FStringTable.clear();
   // Reserve no more than the group could hold: a count is no promise.
   uint64_t bytes = 0;
-  for (const auto& b : bodies) bytes += b.Size();
+  for (const auto& b : Group) bytes += b.Size();
   FStringTable.reserve(static_cast<size_t>(std::min<uint64_t>(FStringTotalCount, bytes / 3)));
-  DecodeSSTGroup(bodies, FCodePage, FStringTotalCount, FStringTable);
+  DecodeSSTGroup(Group, FCodePage, FStringTotalCount, FStringTable);
   FStringCount = static_cast<uint32_t>(FStringTable.size());
 }
 
 // ---- NAME ----
 
-void TXLSReader::ParseName(const TXLSBlob& Blob) {
-  const TXLSRecordBody body(&Blob);
+void TXLSReader::ParseName(const TXLSRecordBody& Body) {
   const int id = ++FNameIndex;
-  if (body.Word(0) & 0x20) {
-    ParseBuiltinName(body);
+  if (Body.Word(0) & 0x20) {
+    ParseBuiltinName(Body);
     return;
   }
   if (IsBiff8()) {
-    ParseCustomName(id, Blob);
+    ParseCustomName(id, *Body.Copy());
     return;
   }
-  auto copy = std::make_unique<TXLSBlob>(Blob.GetDataSize());
-  copy->CopyData(Blob);
-  FCachedNames.push_back({id, std::move(copy)});
+  FCachedNames.push_back({id, Body.Copy()});
 }
 
 void TXLSReader::ParseCachedNames() {

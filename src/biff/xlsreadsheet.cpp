@@ -86,8 +86,7 @@ void TXLSReader::SetText(int Row, int Col, int XF, const WideString& Text) {
 }
 
 int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
-  const TXLSBlob& blob = *Group.front();
-  const TXLSRecordBody body(&blob);
+  const TXLSRecordBody& body = Group.front();
   const int r = body.Word(0), c = body.Word(2), xf = body.Word(4);
   IXLSWorksheet& sheet = Sheet();
   switch (Id) {
@@ -123,13 +122,13 @@ int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
       break;
     case 0x0006:
     case 0x0406:
-      ParseFormula(blob);
+      ParseFormula(*body.Copy());
       break;
     case 0x04BC:
-      ParseShrFmla(blob);
+      ParseShrFmla(*body.Copy());
       break;
     case 0x0221:
-      ParseArray(blob);
+      ParseArray(*body.Copy());
       break;
     case 0x0207:
       ParseString(body);

@@ -11,6 +11,12 @@ double TXLSRecordBody::Double(uint32_t Pos) const noexcept {
   return value;
 }
 
+std::unique_ptr<TXLSBlob> TXLSRecordBody::Copy() const {
+  auto blob = std::make_unique<TXLSBlob>(FSize);
+  if (FSize) blob->CopyMem(FData, 0, 0, FSize);
+  return blob;
+}
+
 WideString TXLSRecordBody::Text8(uint32_t Pos, uint32_t Count, uint32_t CodePage) const {
   if (Pos >= FSize) return {};
   const uint32_t n = std::min(Count, FSize - Pos);

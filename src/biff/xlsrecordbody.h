@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "model/xlsblob.h"
@@ -31,6 +32,8 @@ class TXLSRecordBody {
     return Has(Pos, 4) ? static_cast<uint32_t>(Word(Pos)) | static_cast<uint32_t>(Word(Pos + 2)) << 16 : 0;
   }
   double Double(uint32_t Pos) const noexcept;
+  // The body's bytes in a blob of their own.
+  std::unique_ptr<TXLSBlob> Copy() const;
 
   // Count 8-bit characters at Pos in CodePage, cut at the end of the body.
   WideString Text8(uint32_t Pos, uint32_t Count, uint32_t CodePage) const;

@@ -1,5 +1,6 @@
 #include "biff/xlsstrm.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rz {
@@ -33,6 +34,26 @@ bool StartsWithSignature(TStream& stream) {
                           TCompoundFile::HasSignature(std::span<const uint8_t>(head, sizeof head));
   stream.SetPosition(0);
   return isDocument;
+}
+
+// Reads up to Count bytes, going on after short reads.
+int64_t ReadUpTo(TStream& stream, uint8_t* Buffer, int64_t Count) {
+  int64_t done = 0;
+  while (done < Count) {
+    const int64_t n = stream.Read(Buffer + done, Count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// A bare record stream starts with a BOF header of a 4- to 30-byte body.
+bool StartsWithBOF(TStream& stream) {
+  uint8_t header[4];
+  stream.SetPosition(0);
+  if (ReadUpTo(stream, header, 4) != 4) return false;
+  const int id = header[0] | header[1] << 8, size = header[2] | header[3] << 8;
+  return id == kBOF && size >= 4 && size <= 30;
 }
 
 }  // namespace
@@ -87,7 +108,7 @@ int TXLSReadStream::OpenWorkbookStream() {
     } catch (const ECompoundFileError&) {
       FStream.reset();
     }
-    if (FStream) return 1;
+    if (FStream) return LoadSource(*FStream) ? 1 : -3;
   }
   return -3;
 }
@@ -102,14 +123,7 @@ int TXLSReadStream::OpenPlainStream() {
       FPlainStream = FOwnedPlainStream.get();
     }
     FUsePlainStream = true;
-    FPlainStream->SetPosition(0);
-    uint16_t id = 0, size = 0;
-    const bool accepted = ReadHeader(id, size) == 1 && id == kBOF && size >= 4 && size <= 30;
-    FStreamPos = 0;
-    if (accepted) {
-      FPlainStream->SetPosition(0);
-      return 1;
-    }
+    if (StartsWithBOF(*FPlainStream) && LoadSource(*FPlainStream)) return 1;
   } catch (const EStreamError&) {
   }
   CloseStream();
@@ -127,7 +141,34 @@ int TXLSReadStream::OpenStorageFromBlob(const TXLSBlob& Blob) {
   }
 }
 
+bool TXLSReadStream::LoadSource(TStream& Source) {
+  // Record positions are 32-bit: a longer stream is read up to that limit.
+  constexpr int64_t kMaxStream = UINT32_MAX;
+  constexpr int64_t kChunk = 1 << 16;
+  FData.clear();
+  FStreamPos = 0;
+  try {
+    Source.SetPosition(0);
+    const int64_t size = Source.GetSize();
+    if (size > 0) FData.reserve(static_cast<size_t>(std::min(size, kMaxStream)));
+    int64_t done = 0;
+    while (done < kMaxStream) {
+      const int64_t want = std::min(kChunk, kMaxStream - done);
+      FData.resize(static_cast<size_t>(done + want));
+      const int64_t n = ReadUpTo(Source, FData.data() + done, want);
+      done += n;
+      if (n < want) break;
+    }
+    FData.resize(static_cast<size_t>(done));
+    return true;
+  } catch (const EStreamError&) {
+    FData.clear();
+    return false;
+  }
+}
+
 int TXLSReadStream::CloseStream() {
+  FData = {};
   if (FUsePlainStream) {
     FOwnedPlainStream.reset();
     FPlainStream = nullptr;
@@ -143,21 +184,14 @@ int TXLSReadStream::CloseStorage() {
   return 1;
 }
 
-int64_t TXLSReadStream::ReadRaw(void* Buffer, int64_t Count) {
-  TStream* source = FUsePlainStream ? FPlainStream : FStream.get();
-  if (!source) return 0;
-  int64_t done = 0;
-  while (done < Count) {
-    const int64_t n = source->Read(static_cast<uint8_t*>(Buffer) + done, Count - done);
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+uint32_t TXLSReadStream::Available(uint32_t Count) const noexcept {
+  const size_t left = FStreamPos < FData.size() ? FData.size() - FStreamPos : 0;
+  return static_cast<uint32_t>(std::min<size_t>(Count, left));
 }
 
 int TXLSReadStream::ReadHeader(uint16_t& Id, uint16_t& Size) {
-  uint8_t header[4];
-  const auto n = static_cast<uint32_t>(ReadRaw(header, 4));
+  const uint32_t n = Available(4);
+  const uint8_t* header = FData.data() + FStreamPos;
   if (FIsEncrypted) FDecrypter->Skip(n);
   FStreamPos += n;
   if (n < 4) return 100;
@@ -168,39 +202,47 @@ int TXLSReadStream::ReadHeader(uint16_t& Id, uint16_t& Size) {
   return 1;
 }
 
-int TXLSReadStream::ReadBody(uint16_t Size, std::unique_ptr<TXLSBlob>& Body) {
-  Body.reset();
+void TXLSReadStream::DecryptBody(uint8_t* Data, uint32_t Count) {
+  if (FSkipEncryptNextRec) {
+    FDecrypter->Skip(Count);
+    return;
+  }
+  // The sheet offset at the start of BOUNDSHEET stays in the clear.
+  uint8_t offset[4];
+  const bool keepOffset = FRecordId == kBoundSheet && Count >= 4;
+  if (keepOffset) std::memcpy(offset, Data, 4);
+  FDecrypter->Decrypt(Data, Count);
+  if (keepOffset) std::memcpy(Data, offset, 4);
+}
+
+int TXLSReadStream::ReadBody(uint16_t Size, TXLSRecordBody& Body) {
+  Body = {};
   if (Size == 0) {
     FSkipEncryptNextRec = false;
     return 1;
   }
-  auto body = std::make_unique<TXLSBlob>(Size);
-  const auto n = static_cast<uint32_t>(ReadRaw(body->GetBuff(), Size));
-  if (FIsEncrypted) {
-    if (FSkipEncryptNextRec) {
-      FDecrypter->Skip(n);
-    } else {
-      // The sheet offset at the start of BOUNDSHEET stays in the clear.
-      uint8_t offset[4];
-      const bool keepOffset = FRecordId == kBoundSheet && n >= 4;
-      if (keepOffset) std::memcpy(offset, body->GetBuff(), 4);
-      FDecrypter->Decrypt(*body, n);
-      if (keepOffset) std::memcpy(body->GetBuff(), offset, 4);
-    }
-  }
+  const uint32_t n = Available(Size);
+  uint8_t* data = FData.data() + FStreamPos;
+  if (FIsEncrypted) DecryptBody(data, n);
   FStreamPos += n;
   FSkipEncryptNextRec = false;
   if (n < Size) return -1;
-  body->SetDataSize(Size);
+  Body = TXLSRecordBody(data, Size);
   if (FRecordId == kFilePass) {
-    FFilePassResult = CheckFilePass(*body);
+    FFilePassResult = CheckFilePass(Body);
     FFilePassChecked = true;
   }
-  Body = std::move(body);
   return 1;
 }
 
-int TXLSReadStream::ParseFilePass(const TXLSBlob& Body) {
+int TXLSReadStream::ReadBody(uint16_t Size, std::unique_ptr<TXLSBlob>& Body) {
+  TXLSRecordBody view;
+  const int result = ReadBody(Size, view);
+  Body = view.Size() ? view.Copy() : nullptr;
+  return result;
+}
+
+int TXLSReadStream::ParseFilePass(const TXLSRecordBody& Body) {
   if (FFilePassChecked) {
     FFilePassChecked = false;
     return FFilePassResult;
@@ -208,26 +250,27 @@ int TXLSReadStream::ParseFilePass(const TXLSBlob& Body) {
   return CheckFilePass(Body);
 }
 
-int TXLSReadStream::CheckFilePass(const TXLSBlob& Body) {
+int TXLSReadStream::CheckFilePass(const TXLSRecordBody& Body) {
   FDecrypter.reset();
   FIsEncrypted = false;
-  const uint32_t size = Body.GetDataSize();
+  const uint32_t size = Body.Size();
   if (size < 2) return xlsErrFilePassTooShort;
-  const uint16_t type = Body.GetWord(0);
+  const uint16_t type = Body.Word(0);
   if (type == 0 || size == 4) {
     if (size != 4 && size < 6) return xlsErrFilePassTooShort;
     FDecrypter = std::make_unique<TXLSDecrypterXOR>();
   } else if (type == 1) {
     if (size < 6) return xlsErrFilePassTooShort;
     // Only the RC4 form (version 1.1) is supported, not the CryptoAPI one.
-    if (Body.GetWord(2) != 1 || Body.GetWord(4) != 1) return xlsErrUnknownEncryption;
+    if (Body.Word(2) != 1 || Body.Word(4) != 1) return xlsErrUnknownEncryption;
     if (size < TXLSDecrypterRC4::kFilePassSize) return xlsErrFilePassTooShort;
     FDecrypter = std::make_unique<TXLSDecrypterRC4>();
   } else {
     return xlsErrUnknownEncryption;
   }
-  int result = FDecrypter->CheckPassword(Body, kXLSDefaultPassword);
-  if (result != 1) result = FPassword.empty() ? xlsErrPasswordRequired : FDecrypter->CheckPassword(Body, FPassword);
+  const std::unique_ptr<TXLSBlob> body = Body.Copy();
+  int result = FDecrypter->CheckPassword(*body, kXLSDefaultPassword);
+  if (result != 1) result = FPassword.empty() ? xlsErrPasswordRequired : FDecrypter->CheckPassword(*body, FPassword);
   if (result != 1) {
     FDecrypter.reset();
     return result;

@@ -1,13 +1,17 @@
 // The record stream of a binary workbook: opened from a compound document
 // (its stream "Workbook" or "Book", in any letter case) or as a bare record
 // stream, read one record at a time (a 4-byte header, then the body), and
-// decrypted once a FILEPASS record has been accepted.
+// decrypted once a FILEPASS record has been accepted. The stream is read
+// whole when it is opened; bodies are views into that buffer.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
 #include "biff/xlsdecrypt.h"
+#include "biff/xlsrecordbody.h"
 #include "model/xlsblob.h"
 #include "platform/compoundfile.h"
 #include "platform/streams.h"
@@ -46,18 +50,26 @@ class TXLSReadStream {
   // A FILEPASS body is checked here at once, so that the records after it
   // are decrypted; ParseFilePass then answers with that check's result.
   int ReadBody(uint16_t Size, std::unique_ptr<TXLSBlob>& Body);
+  // The same as a view into the stream's buffer, valid until the stream is
+  // closed (an empty view for Size 0 or a stream ending first).
+  int ReadBody(uint16_t Size, TXLSRecordBody& Body);
   // Checks a FILEPASS body against the default password, then the caller's;
   // 1 turns decryption on from the current position, else an xlsErr code
   // (-1001 to -1005) and no decryption.
-  int ParseFilePass(const TXLSBlob& Body);
+  int ParseFilePass(const TXLSBlob& Body) { return ParseFilePass(TXLSRecordBody(&Body)); }
+  int ParseFilePass(const TXLSRecordBody& Body);
 
  private:
   int DoOpen();
   int OpenStorage();
   int OpenWorkbookStream();
   int OpenPlainStream();
-  int64_t ReadRaw(void* Buffer, int64_t Count);
-  int CheckFilePass(const TXLSBlob& Body);
+  // Reads the opened source whole into FData; false when it fails.
+  bool LoadSource(TStream& Source);
+  // The bytes of the next Count that the buffer still holds.
+  uint32_t Available(uint32_t Count) const noexcept;
+  void DecryptBody(uint8_t* Data, uint32_t Count);
+  int CheckFilePass(const TXLSRecordBody& Body);
 
   WideString FFileName;
   uint32_t FStreamPos = 0;
@@ -67,6 +79,7 @@ class TXLSReadStream {
   std::unique_ptr<TStream> FOwnedPlainStream;
   TStream* FPlainStream = nullptr;
   bool FUsePlainStream = false;
+  std::vector<uint8_t> FData;  // the whole record stream; FStreamPos indexes it
 
   WideString FPassword;
   std::unique_ptr<TXLSDecrypter> FDecrypter;

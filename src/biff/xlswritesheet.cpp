@@ -712,6 +712,7 @@ int TXLSSheetWriter::StoreFooterRecords() {
   if (r == 1) r = StoreSelection();
   const uint16_t standard = FSheet.GetColumnInfoList().GetDefaultColInfo().FWidth;
   if (r == 1 && standard != 2340) r = AddRecord(f, WordRecord(0x0099, standard));
+  if (r == 1) r = AddRecord(f, BiffCodeName(FCtx, FSheet.GetVBAObjectName()));
   if (r == 1) r = StoreProtection(f, true);
   TBiffRecord eof(ridEOF, 0);
   if (r == 1) r = AddRecord(f, eof.Finish());
