@@ -49,9 +49,6 @@ const Variant& NotAvailable() {
   return text;
 }
 
-bool IsWholeRows(const TXLSRange& R) { return R.GetFirstCol() == 0 && R.GetLastCol() >= XLSMaxCol; }
-bool IsWholeColumns(const TXLSRange& R) { return R.GetFirstRow() == 0 && R.GetLastRow() >= XLSMaxRow; }
-
 }  // namespace
 
 TXLSRange::TXLSRange(IXLSWorksheet& WorkSheet, const WideString& Cell1, const WideString& Cell2)
@@ -136,6 +133,7 @@ Variant CellFormula(IXLSWorksheet& Ws, int Row, int Col) {
 template <class Read>
 Variant ReadArea(const TXLSArea& A, Read read) {
   if (A.FirstRow == A.LastRow && A.FirstCol == A.LastCol) return read(A.FirstRow, A.FirstCol);
+  CheckCellCount(A, u"read the values of");
   Variant result = Variant::CreateArray({{0, A.LastRow - A.FirstRow + 1}, {0, A.LastCol - A.FirstCol + 1}});
   TVarArray& arr = result.Array();
   for (int r = A.FirstRow; r <= A.LastRow; ++r)
@@ -170,16 +168,22 @@ Variant TXLSRange::GetFormula() {
 void TXLSRange::SetValue(const Variant& Value) {
   TXLSCellHeap& heap = FWorkSheet.GetCells();
   auto put = [&](int r, int c, const Variant& v) { heap.GetOrCreateValue(r, c)->SetValue(FWorkSheet, v); };
+  const TXLSArea area = GetArea();
   if (!Value.IsArray()) {
-    if (IsBlankValue(Value) && (IsWholeRows(*this) || IsWholeColumns(*this))) {
-      ForEachCell(FWorkSheet, GetArea(), [&](TXLSCellRef& cell) { cell.SetValue(FWorkSheet, Value); });
+    // A blank value over whole rows or columns, or over more cells than may
+    // be created, blanks the cells that exist: the others read blank already.
+    const bool sparse = IsWholeRows(area) || IsWholeColumns(area) || GetCount() > XLSMaxCellsAtOnce;
+    if (IsBlankValue(Value) && sparse) {
+      ForEachCell(FWorkSheet, area, [&](TXLSCellRef& cell) { cell.SetValue(FWorkSheet, Value); });
     } else {
+      CheckCellCount(area, u"set a value to");
       for (int r = FFirstRow; r <= FLastRow; ++r)
         for (int c = FFirstCol; c <= FLastCol; ++c) put(r, c, Value);
     }
   } else {
     const TVarArray& a = Value.Array();
     if (a.DimCount() < 1 || a.DimCount() > 2) return;
+    CheckCellCount(area, u"set an array to");
     for (int r = FFirstRow; r <= FLastRow; ++r) {
       for (int c = FFirstCol; c <= FLastCol; ++c) {
         int32_t i = 0, j = 0;

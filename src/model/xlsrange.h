@@ -97,12 +97,15 @@ class TXLSRange : public TXLSObject {
   void SetOffset(int Row, int Col);
 
   // Values: one cell's value, or a 2-D array [0..rows-1, 0..cols-1]; Null
-  // for a missing cell. Date-formatted numbers read as dates.
+  // for a missing cell. Date-formatted numbers read as dates. An array of
+  // more than XLSMaxCellsAtOnce cells raises an exception.
   Variant GetValue();
   Variant GetFormula();
   // A scalar goes to every cell; a 1-D array repeats along each row, a 2-D
   // array covers the range ("#N/D" beyond an array longer than 1). An empty
-  // value on whole rows or columns blanks only the cells that exist.
+  // value on whole rows or columns, or on more than XLSMaxCellsAtOnce cells,
+  // blanks only the cells that exist; other values refuse so many cells with
+  // an exception, changing nothing.
   void SetValue(const Variant& Value);
   void SetFormula(const Variant& Value) { SetValue(Value); }
   bool GetHasFormula();
@@ -134,7 +137,9 @@ class TXLSRange : public TXLSObject {
   void ClearOutline();
 
   // Editing (paste bits 1 formats, 2 contents, 4 column widths, 8 number
-  // format, 16 comments; 23 everything).
+  // format, 16 comments; 23 everything). Pasting walks every position of the
+  // destination (and of a moved source): more than XLSMaxCellsAtOnce raise
+  // an exception before anything changes.
   void PasteFrom(const TXLSRange& Source, uint32_t PasteMode, bool IsCopy);
   void Copy(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, true); }
   void Move(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, false); }
@@ -144,7 +149,9 @@ class TXLSRange : public TXLSObject {
   // past the grid.
   Variant Insert(const Variant& Shift = Variant());
   Variant Delete(const Variant& Shift = Variant());
-  // Across is True or a positive number: one merged area per row.
+  // Across is True or a positive number: one merged area per row. Every
+  // cell of a merged area exists, so an area of more than XLSMaxCellsAtOnce
+  // cells raises an exception.
   void Merge(const Variant& Across = Variant());
   void Unmerge();
   bool GetMergeCells();

@@ -43,9 +43,6 @@ Variant AsLiteral(const Variant& V) {
   return text.empty() ? V : Variant(u"'" + text);
 }
 
-bool IsWholeColumns(const TXLSArea& A) { return A.FirstRow == 0 && (A.LastRow == BiffMaxRow || A.LastRow == XLSMaxRow); }
-bool IsWholeRows(const TXLSArea& A) { return A.FirstCol == 0 && (A.LastCol == BiffMaxCol || A.LastCol == XLSMaxCol); }
-
 // The used area widened by the row and column attribute lists.
 struct TUsedArea {
   bool Any = false;
@@ -312,7 +309,19 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
 
 }  // namespace
 
-// ---- walking and merged areas ----
+// ---- shapes, sizes, walking and merged areas ----
+
+bool IsWholeColumns(const TXLSArea& A) { return A.FirstRow == 0 && (A.LastRow == BiffMaxRow || A.LastRow == XLSMaxRow); }
+bool IsWholeRows(const TXLSArea& A) { return A.FirstCol == 0 && (A.LastCol == BiffMaxCol || A.LastCol == XLSMaxCol); }
+
+void CheckCellCount(const TXLSArea& A, const WideString& Operation) {
+  const int64_t count = (int64_t{A.LastRow} - A.FirstRow + 1) * (int64_t{A.LastCol} - A.FirstCol + 1);
+  if (count <= XLSMaxCellsAtOnce) return;
+  WideString where = RangeRefText(A.FirstRow, A.FirstCol, A.LastRow, A.LastCol);
+  if (where.empty()) where = u"outside the sheet";
+  throw Exception(u"Cannot " + Operation + u" range " + where + u": it has " + IntToStr(count) +
+                  u" cells, more than " + IntToStr(XLSMaxCellsAtOnce) + u" at once");
+}
 
 void ForEachCell(IXLSWorksheet& Sheet, const TXLSArea& Area, const std::function<void(TXLSCellRef&)>& Visit) {
   TXLSCellHeap& heap = Sheet.GetCells();
@@ -369,6 +378,7 @@ void BreakMergedAreas(IXLSWorksheet& Sheet, const TXLSArea& A) {
 }
 
 void MergeArea(IXLSWorksheet& Sheet, const TXLSArea& A, bool Across) {
+  CheckCellCount(A, u"merge");
   ForEachCell(Sheet, A, [&](TXLSCellRef& c) {
     const bool heads = c.GetCol() == A.FirstCol && (Across || c.GetRow() == A.FirstRow);
     if (!heads) c.SetValue(Sheet, Variant::Null());
@@ -515,6 +525,8 @@ void TXLSCellCopier::CopyNumberFormat(int SrcRow, int SrcCol, int DstRow, int Ds
 
 void PasteArea(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest, const TXLSArea& D, uint32_t PasteMode,
                bool IsCopy) {
+  CheckCellCount(D, IsCopy ? u"copy onto" : u"move onto");
+  if (!IsCopy) CheckCellCount(S, u"move");
   // The walk runs backwards along an axis where the destination lies below
   // (right of) the source, so that an overlapping block is read before it is
   // overwritten; the source repeats from its top-left corner either way.

@@ -27,6 +27,20 @@ constexpr int xlShiftToLeft = -4159;
 constexpr int xlShiftDown = -4121;
 constexpr int xlShiftToRight = -4161;
 
+// Range shapes: whole columns run from row 0 to the last row of the sheet or
+// of the binary grid, whole rows likewise along the columns; the whole sheet
+// is both.
+bool IsWholeColumns(const TXLSArea& Area);
+bool IsWholeRows(const TXLSArea& Area);
+
+// The most cells that an operation visits position by position (creating,
+// reading into an array or pasting them): four whole columns of the sheet. A
+// larger area would exhaust memory (a whole sheet has 2^34 cells).
+constexpr int64_t XLSMaxCellsAtOnce = int64_t{1} << 22;
+// Raises an exception naming the area and the operation when the area holds
+// more than XLSMaxCellsAtOnce cells.
+void CheckCellCount(const TXLSArea& Area, const WideString& Operation);
+
 // Visits the existing cells of an area row by row; Visit must not add or
 // remove cells.
 void ForEachCell(IXLSWorksheet& Sheet, const TXLSArea& Area, const std::function<void(TXLSCellRef&)>& Visit);

@@ -135,6 +135,21 @@ TEST_P(SheetRecords, CellsBeyondTheGridAreLeftOut) {
   EXPECT_EQ(book->GetSaveCutCount(), 0);
 }
 
+// A row without a height of its own has the sheet's default height, which
+// its ROW record repeats; a row with its own height keeps that.
+TEST_P(SheetRecords, RowRecordsCarryTheDefaultHeightUnlessSetOwn) {
+  TXLSRowInfoList& rows = sheet->GetRowInfoList();
+  rows.GetDefaultRowInfo().FHeight = 300;
+  test::SetCell(*sheet, 0, 0, Variant(1.0));
+  rows.SetHidden(1, true);
+  rows.SetHeight(2, 20);
+  const TSaved s = Save(*book, GetParam());
+  std::vector<std::pair<int, int>> heights;
+  for (const auto& r : s.Sheet)
+    if (r.Id == 0x0225 || r.Id == 0x0208) heights.emplace_back(r.Id == 0x0225 ? -1 : r.W(0), r.W(r.Id == 0x0225 ? 2 : 6));
+  EXPECT_EQ(heights, (std::vector<std::pair<int, int>>{{-1, 300}, {0, 300}, {1, 300}, {2, 400}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRecords, ::testing::Values(1, 2));
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "model/xlsrangeedit.h"
 #include "model/xlsworkbook.h"
 
 namespace rz {
@@ -163,6 +166,96 @@ TEST_F(RangeTest, NullOnWholeColumnCreatesNoCells) {
   EXPECT_TRUE(V(u"B7").IsNull());
   GetCellsRange(sheet)->SetValue(Variant());
   EXPECT_EQ(sheet.GetCells().GetCellCount(), 1);
+}
+
+// Areas too large to visit position by position: the whole sheet (also seen
+// as whole columns and as whole rows), the whole binary grid and a block
+// that is neither.
+struct THugeArea {
+  const char16_t* First;
+  const char16_t* Last;
+};
+constexpr THugeArea kHugeAreas[] = {
+    {u"A1", u"XFD1048576"}, {u"B1", u"XFD1048576"}, {u"A2", u"XFD1048576"}, {u"A1", u"IV65536"}, {u"B2", u"XFC1048575"}};
+
+// A sheet with a formatted text, a formula and a merged area inside the
+// huge area under test.
+struct HugeAreaTest : RangeTest, ::testing::WithParamInterface<THugeArea> {
+  void SetUp() override {
+    R(u"C3")->SetValue(Variant(u"kept"));
+    sheet._SetXF(2, 2, book->GetXFList().SetFontBold(0, Variant(true), false));
+    R(u"D4")->SetValue(Variant(u"=1+2"));
+    R(u"E5", u"F6")->Merge();
+    FCells = sheet.GetCells().GetCellCount();
+  }
+  IXLSRange Huge() { return R(GetParam().First, GetParam().Last); }
+  int64_t FCells = 0;
+};
+
+TEST_P(HugeAreaTest, CreatingOrReadingEveryCellIsRefusedAndChangesNothing) {
+  const Variant grid = Variant::CreateArray({{0, 2}, {0, 2}});
+  const std::function<void(TXLSRange&)> refused[] = {
+      [](TXLSRange& r) { r.SetValue(Variant(1.0)); },
+      [](TXLSRange& r) { r.SetValue(Array1({Variant(1.0), Variant(2.0)})); },
+      [&](TXLSRange& r) { r.SetValue(grid); },
+      [](TXLSRange& r) { r.GetValue(); },
+      [](TXLSRange& r) { r.GetFormula(); },
+      [](TXLSRange& r) { r.Merge(); },
+      [](TXLSRange& r) { r.Merge(Variant(true)); },
+      [](TXLSRange& r) { r.SetMergeCells(true); },
+      [this](TXLSRange& r) { R(u"C3")->Copy(IXLSRange(&r)); },
+      [this](TXLSRange& r) { r.Move(R(u"H1")); },
+  };
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(i);
+    IXLSRange range = Huge();
+    EXPECT_THROW(refused[i](*range), Exception);
+    EXPECT_EQ(sheet.GetCells().GetCellCount(), FCells);
+    EXPECT_EQ(V(u"C3").AsString(), u"kept");
+    EXPECT_EQ(R(u"D4")->GetFormula().AsString(), u"=1+2");
+    EXPECT_TRUE(R(u"E5", u"F6")->GetMergeCells());
+  }
+}
+
+TEST_P(HugeAreaTest, OperationsOnTheCellsThatExistStillWork) {
+  IXLSRange range = Huge();
+  EXPECT_TRUE(range->GetHasFormula());
+  range->Copy(R(u"H1"));  // onto one cell: only the first (empty) cell is walked
+  EXPECT_TRUE(V(u"H1").IsNull());
+  range->Unmerge();
+  EXPECT_FALSE(R(u"E5", u"F6")->GetMergeCells());
+  range->SetValue(Variant::Null());
+  EXPECT_TRUE(V(u"C3").IsNull());
+  EXPECT_FALSE(range->GetHasFormula());
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), FCells);
+  EXPECT_NE(R(u"C3")->XFIndex(), DefaultXFIndex);
+  range->Clear();
+  EXPECT_EQ(R(u"C3")->XFIndex(), DefaultXFIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, HugeAreaTest, ::testing::ValuesIn(kHugeAreas), [](const auto& info) {
+  return WideToUtf8(WideString(info.param.First) + info.param.Last);
+});
+
+TEST_F(RangeTest, RefusingTooManyCellsNamesTheRangeAndItsSize) {
+  try {
+    GetCellsRange(sheet)->SetValue(Variant(1.0));
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("A1:XFD1048576"), std::string::npos) << text;
+    EXPECT_NE(text.find("17179869184"), std::string::npos) << text;
+  }
+}
+
+TEST_F(RangeTest, WholeRowStillTakesOneValueInEveryCell) {
+  IXLSRange row = R(u"A5")->GetEntireRow().GetRange();
+  row->SetValue(Variant(2.0));
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), XLSMaxCol + 1);
+  EXPECT_EQ(V(u"XFD5").AsDouble(), 2.0);
+  row->Merge();
+  EXPECT_TRUE(R(u"XFD5")->GetMergeCells());
+  EXPECT_TRUE(V(u"B5").IsNull());
 }
 
 TEST_F(RangeTest, OffsetRangeIsShared) {

@@ -6,34 +6,24 @@
 
 #include <functional>
 
-#include "../dbtest_support.h"
+#include "bank_support.h"
 #include "platform/dbparams.h"
-#include "platform/sqliteconnection.h"
 #include "platform/ui_scripted.h"
 #include "report/main_vars.h"
 
 namespace rz {
 namespace {
 
-enum class TBackendKind { SQLite, Postgres };
+using test::TBankBackend;
 
 // A report bank loaded from the repository's schema and the test fixture, on
 // a real database of the backend under test, with the call state set for it.
-class ReportBankTest : public ::testing::TestWithParam<TBackendKind> {
+class ReportBankTest : public ::testing::TestWithParam<TBankBackend> {
  protected:
   void SetUp() override {
-    if (GetParam() == TBackendKind::Postgres) {
-      RZ_REQUIRE_POSTGRES();
-      FPostgres = std::make_unique<test::TTempPostgresDatabase>();
-      FLogin = FPostgres->Login();
-    } else {
-      FSQLite = std::make_unique<test::TTempSQLiteFile>();
-      TSQLiteConnection create(FSQLite->Path(), TSQLiteConnection::TOpenMode::Create);
-      FLogin = {u"", FSQLite->Path(), u"rztest", u""};
-    }
-    const char* schema = GetParam() == TBackendKind::Postgres ? "sql/reportbank_postgresql.sql"
-                                                              : "sql/reportbank_sqlite.sql";
-    Exec(Utf8ToWide(test::ReadTextFile(test::RepositoryFile(schema))));
+    if (GetParam() == TBankBackend::Postgres) RZ_REQUIRE_POSTGRES();
+    FBank = std::make_unique<test::TTestBank>(GetParam(), u"rztest");
+    FLogin = FBank->Login();
     Exec(Utf8ToWide(test::ReadTextFile(test::RepositoryFile("tests/data/reportbank_fixture.sql"))));
     Server = FLogin.Server;
     Database = FLogin.Database;
@@ -58,12 +48,7 @@ class ReportBankTest : public ::testing::TestWithParam<TBackendKind> {
     }
   }
 
-  void Exec(const WideString& script) {
-    auto db = OpenDbConnection(FLogin);
-    db->StartTransaction();
-    db->ExecuteScript(script);
-    db->Commit();
-  }
+  void Exec(const WideString& script) { FBank->Exec(script); }
 
   void StoreRow(const WideString& user, const WideString& name, const WideString& value,
                 int loop, const WideString& file = u"NULL") {
@@ -119,8 +104,7 @@ class ReportBankTest : public ::testing::TestWithParam<TBackendKind> {
   size_t FSeenMessages = 0;
 
  private:
-  std::unique_ptr<test::TTempSQLiteFile> FSQLite;
-  std::unique_ptr<test::TTempPostgresDatabase> FPostgres;
+  std::unique_ptr<test::TTestBank> FBank;
   std::unique_ptr<TUserInterface> FPreviousUi;
   TFormatSettings FSettings;
 };
@@ -130,7 +114,7 @@ TEST_P(ReportBankTest, ConnectReplacesTheUserNameByTheLoginName) {
   EXPECT_EQ(UserName, u"rztest");
   dm->DisconnectVyk();
   EXPECT_EQ(dm->VykConnect(), nullptr);
-  if (GetParam() == TBackendKind::SQLite) {
+  if (GetParam() == TBankBackend::SQLite) {
     UserName.clear();
     Connect();
     const passwd* user = getpwuid(geteuid());
@@ -151,7 +135,7 @@ TEST_P(ReportBankTest, ConnectFailureNamesDatabaseAndServerButNeverThePassword) 
   EXPECT_GT(Messages()[0].size(), prefix.size());  // the driver's own reason follows
   EXPECT_EQ(Messages()[0].find(u"top;secret"), WideString::npos);
   dm->DisconnectVyk();  // runs after a failed connect too
-  if (GetParam() == TBackendKind::Postgres) {  // a password inside the server text is masked
+  if (GetParam() == TBankBackend::Postgres) {  // a password inside the server text is masked
     Server += u";PWD={in;side}";
     dm->ConnectVyk();
     ASSERT_EQ(Messages().size(), 2u);
@@ -501,11 +485,7 @@ TEST_P(ReportBankTest, BandTablesKeepRowsInOrderAndCheckBandNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReportBankTest,
-                         ::testing::Values(TBackendKind::SQLite, TBackendKind::Postgres),
-                         [](const auto& info) {
-                           return info.param == TBackendKind::SQLite ? std::string("SQLite")
-                                                                     : std::string("PostgresInterop");
-                         });
+                         ::testing::Values(TBankBackend::SQLite, TBankBackend::Postgres), test::BankBackendName);
 
 }  // namespace
 }  // namespace rz

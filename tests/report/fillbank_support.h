@@ -5,10 +5,9 @@
 
 #include <initializer_list>
 
-#include "../dbtest_support.h"
+#include "bank_support.h"
 #include "model/xlsrange.h"
 #include "model/xlsworkbook.h"
-#include "platform/sqliteconnection.h"
 
 namespace rz::test {
 
@@ -34,13 +33,9 @@ INSERT INTO vyk_reports_tables (id, report_id, table_num, query_id) VALUES (1, 1
 
 class TFillBank {
  public:
-  TFillBank() {
-    { TSQLiteConnection create(FFile.Path(), TSQLiteConnection::TOpenMode::Create); }
-    Exec(Utf8ToWide(ReadTextFile(RepositoryFile("sql/reportbank_sqlite.sql"))));
-    Exec(Utf8ToWide(kFillBank));
-  }
-  WideString Path() const { return FFile.Path(); }
-  void Exec(const WideString& script) { OpenDbConnection({u"", FFile.Path(), u"tester", u""})->ExecuteScript(script); }
+  TFillBank() { Exec(Utf8ToWide(kFillBank)); }
+  WideString Path() const { return FBank.Login().Database; }
+  void Exec(const WideString& script) { FBank.Exec(script); }
   // A band of sheet 1 of the report.
   void AddBand(int num, const char16_t* region, const char16_t* next, int table, int count = 1, int direction = 0,
                int completion = 0, int breakpage = 0, int sheet = 1) {
@@ -52,7 +47,7 @@ class TFillBank {
   }
 
  private:
-  TTempSQLiteFile FFile;
+  TTestBank FBank{TBankBackend::SQLite, u"tester"};
 };
 
 // Cell texts of one 1-based row from column firstCol on; empty texts are skipped.

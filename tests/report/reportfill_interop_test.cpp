@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "bank_support.h"
 #include "fillbank_support.h"
 #include "platform/ui_scripted.h"
 
@@ -140,22 +141,14 @@ const char* const kTitleAndList =
     "S plain\n"
     "C 0 0 #items.name\nC 0 1 kept\n";
 
-enum class TBackendKind { SQLite, Postgres };
+using test::TBankBackend;
 
-class FillInteropTest : public ::testing::TestWithParam<TBackendKind> {
+class FillInteropTest : public ::testing::TestWithParam<TBankBackend> {
  protected:
   void SetUp() override {
-    if (GetParam() == TBackendKind::Postgres) {
-      RZ_REQUIRE_POSTGRES();
-      FPostgres = std::make_unique<test::TTempPostgresDatabase>();
-      FLogin = FPostgres->Login();
-      Exec(Utf8ToWide(test::ReadTextFile(test::RepositoryFile("sql/reportbank_postgresql.sql"))));
-    } else {
-      FSqlite = std::make_unique<test::TTempSQLiteFile>();
-      FLogin = {u"", FSqlite->Path(), u"tester", u""};
-      { TSQLiteConnection create(FSqlite->Path(), TSQLiteConnection::TOpenMode::Create); }
-      Exec(Utf8ToWide(test::ReadTextFile(test::RepositoryFile("sql/reportbank_sqlite.sql"))));
-    }
+    if (GetParam() == TBankBackend::Postgres) RZ_REQUIRE_POSTGRES();
+    FBank = std::make_unique<test::TTestBank>(GetParam(), u"tester");
+    FLogin = FBank->Login();
     Exec(Utf8ToWide(test::kFillBank));
     Exec(Utf8ToWide(test::kFillTables));
     FDir = fs::temp_directory_path() / ("rz_fill_interop_" + test::UniqueSuffix());
@@ -167,7 +160,7 @@ class FillInteropTest : public ::testing::TestWithParam<TBackendKind> {
     fs::remove_all(FDir);
   }
 
-  void Exec(const WideString& script) { OpenDbConnection(FLogin)->ExecuteScript(script); }
+  void Exec(const WideString& script) { FBank->Exec(script); }
   void AddBand(int num, const char16_t* region, const char16_t* next, int table, int breakpage = 0) {
     Exec(u"INSERT INTO vyk_reports_bands (id, report_id, band_sheet, band_num, band_region, band_next, band_table,"
          u" band_block_count, band_block_direction, band_block_completion, band_breakpage) VALUES (" +
@@ -209,8 +202,7 @@ class FillInteropTest : public ::testing::TestWithParam<TBackendKind> {
 
   TDbLogin FLogin;
   int FBandIds = 0;
-  std::unique_ptr<test::TTempSQLiteFile> FSqlite;
-  std::unique_ptr<test::TTempPostgresDatabase> FPostgres;
+  std::unique_ptr<test::TTestBank> FBank;
   fs::path FDir;
   TScriptedUI* FUi = nullptr;
   std::unique_ptr<TUserInterface> FPreviousUi;
@@ -287,9 +279,9 @@ TEST_P(FillInteropTest, TableCallWritesOneFilePerLoopRow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FillInteropTest, testing::Values(TBackendKind::SQLite, TBackendKind::Postgres),
-                         [](const testing::TestParamInfo<TBackendKind>& info) {
-                           return info.param == TBackendKind::SQLite ? "SQLiteInterop" : "PostgresInterop";
+INSTANTIATE_TEST_SUITE_P(Backends, FillInteropTest, testing::Values(TBankBackend::SQLite, TBankBackend::Postgres),
+                         [](const testing::TestParamInfo<TBankBackend>& info) {
+                           return info.param == TBankBackend::SQLite ? "SQLiteInterop" : "PostgresInterop";
                          });
 
 }  // namespace

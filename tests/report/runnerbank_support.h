@@ -2,8 +2,7 @@
 // report, removed with the object.
 #pragma once
 
-#include "../dbtest_support.h"
-#include "platform/sqliteconnection.h"
+#include "bank_support.h"
 
 namespace rz::test {
 
@@ -27,16 +26,12 @@ INSERT INTO vyk_reports_user_params VALUES
 
 class TRunnerBank {
  public:
-  TRunnerBank() {
-    { TSQLiteConnection create(FFile.Path(), TSQLiteConnection::TOpenMode::Create); }
-    Exec(Utf8ToWide(ReadTextFile(RepositoryFile("sql/reportbank_sqlite.sql"))));
-    Exec(Utf8ToWide(kRunnerBank));
-  }
-  WideString Path() const { return FFile.Path(); }
-  void Exec(const WideString& script) { OpenDbConnection({u"", FFile.Path(), u"tester", u""})->ExecuteScript(script); }
+  TRunnerBank() { Exec(Utf8ToWide(kRunnerBank)); }
+  WideString Path() const { return FBank.Login().Database; }
+  void Exec(const WideString& script) { FBank.Exec(script); }
 
  private:
-  TTempSQLiteFile FFile;
+  TTestBank FBank{TBankBackend::SQLite, u"tester"};
 };
 
 }  // namespace rz::test

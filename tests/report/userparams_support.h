@@ -9,9 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "../dbtest_support.h"
+#include "bank_support.h"
 #include "platform/datetime.h"
-#include "platform/sqliteconnection.h"
 #include "platform/ui_callbacks.h"
 #include "platform/ui_scripted.h"
 #include "report/dm_unit.h"
@@ -19,12 +18,6 @@
 #include "report/userparams_unit.h"
 
 namespace rz::test {
-
-enum class TBankBackend { SQLite, Postgres };
-
-inline std::string BankBackendName(const ::testing::TestParamInfo<TBankBackend>& info) {
-  return info.param == TBankBackend::SQLite ? "SQLite" : "PostgresInterop";
-}
 
 // The report "dlg" and its choice query 1 over five items.
 inline const char* const kDialogReport = R"(
@@ -62,18 +55,9 @@ class TDialogTestUI : public TScriptedUI {
 class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
  protected:
   void SetUp() override {
-    if (GetParam() == TBankBackend::Postgres) {
-      RZ_REQUIRE_POSTGRES();
-      FPostgres = std::make_unique<TTempPostgresDatabase>();
-      FLogin = FPostgres->Login();
-    } else {
-      FSQLite = std::make_unique<TTempSQLiteFile>();
-      TSQLiteConnection create(FSQLite->Path(), TSQLiteConnection::TOpenMode::Create);
-      FLogin = {u"", FSQLite->Path(), u"rztest", u""};
-    }
-    const char* schema =
-        GetParam() == TBankBackend::Postgres ? "sql/reportbank_postgresql.sql" : "sql/reportbank_sqlite.sql";
-    Exec(Utf8ToWide(ReadTextFile(RepositoryFile(schema))));
+    if (GetParam() == TBankBackend::Postgres) RZ_REQUIRE_POSTGRES();
+    FBank = std::make_unique<TTestBank>(GetParam(), u"rztest");
+    FLogin = FBank->Login();
     Exec(Utf8ToWide(kDialogReport));
     ReportName = u"dlg";
     Server = FLogin.Server;
@@ -102,7 +86,7 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
     SetUI(std::move(FPreviousUi));
   }
 
-  void Exec(const WideString& script) { OpenDbConnection(FLogin)->ExecuteScript(script); }
+  void Exec(const WideString& script) { FBank->Exec(script); }
   // One statement, which may hold ";" (a trigger body).
   void ExecOne(const WideString& sql) { OpenDbConnection(FLogin)->Prepare(sql)->Execute(); }
 
@@ -151,8 +135,7 @@ class UserParamsBankTest : public ::testing::TestWithParam<TBankBackend> {
   TDbLogin FLogin;
 
  private:
-  std::unique_ptr<TTempSQLiteFile> FSQLite;
-  std::unique_ptr<TTempPostgresDatabase> FPostgres;
+  std::unique_ptr<TTestBank> FBank;
   std::unique_ptr<TUserInterface> FPreviousUi;
   TFormatSettings FSettings;
   bool FReady = false;
