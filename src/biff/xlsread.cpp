@@ -5,6 +5,7 @@
 
 #include "biff/xlsreadglobals.h"
 #include "biff/xlsreadsheet.h"
+#include "biff/xlsvba.h"
 #include "model/xlsaddress.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheet.h"
@@ -45,6 +46,15 @@ int LoadKind(int Kind, TXLSWorkbook& Book, const WideString& Password, int& File
     default:  // ZIP packages too, until an Open XML reader is linked in
       return xlOpenUnknownFormat;
   }
+}
+
+// Copies the VBA storage and the "Ctls" stream of the document into Book;
+// a document without them (or a bare record stream) keeps none.
+void KeepVBAItems(TXLSWorkbook& Book, const TCFStorage& Root, uint16_t BiffVersion) {
+  auto vba = std::make_unique<TXLSFileStorage>(BiffVersion < 0x0600 ? u"_VBA_PROJECT" : u"_VBA_PROJECT_CUR");
+  if (vba->Load(Root) == 1) Book.SetVBA(std::move(vba));
+  auto ctls = std::make_unique<TXLSFileStream>(u"Ctls");
+  if (ctls->Load(Root) == 1) Book.SetCtls(std::move(ctls));
 }
 
 }  // namespace
@@ -129,6 +139,7 @@ int TXLSReader::Parse() {
   unset();
   if (result == 1) FinishLoad();
   FReadStream.CloseStream();
+  if (result == 1) KeepVBAItems(FBook, FReadStream.GetStorage(), FBiffVersion);
   FReadStream.CloseStorage();
   return result;
 }

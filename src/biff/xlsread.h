@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "biff/xlsrecordbody.h"
@@ -19,6 +20,7 @@ namespace rz {
 class TXLSWorkbook;
 class IXLSWorksheet;
 class TXLSCompiledFormula;
+class TXLSCellRef;
 
 // Kinds of source by their first four bytes.
 enum TXLSSourceKind : int {
@@ -114,10 +116,10 @@ class TXLSReader {
 
   // Worksheet.
   IXLSWorksheet& Sheet() const;
-  void SetCellValue(int Row, int Col, const Variant& Value);
-  void SetCellXF(int Row, int Col, int XF);
+  TXLSCellRef* FileCell(int Row, int Col, int XF);
+  void SetCellValue(int Row, int Col, int XF, const Variant& Value);
   void SetNumber(int Row, int Col, int XF, double Value);
-  void SetText(int Row, int Col, int XF, const WideString& Text);
+  int32_t SetText(int Row, int Col, int XF, std::u16string_view Text, int32_t Slot);
   void ParseMulRK(const TXLSRecordBody& Body);
   void ParseMulBlank(const TXLSRecordBody& Body);
   void ParseLabel(const TXLSRecordBody& Body);
@@ -145,6 +147,7 @@ class TXLSReader {
   TXLSReadStream FReadStream;
   TXLSWorkbook& FBook;
   std::vector<WideString> FStringTable;  // 0-based here: entry i is string i of the file
+  std::vector<int32_t> FStringSlots;     // the model's slot that last took string i, 0 for none
   uint32_t FStringCount = 0;
   uint32_t FStringTotalCount = 0;
   uint16_t FActiveSheetIndex = 0;

@@ -362,6 +362,7 @@ void TXLSReader::ParseSST(const TXLSRecordGroup& Group) {
   FStringTable.reserve(static_cast<size_t>(std::min<uint64_t>(FStringTotalCount, bytes / 3)));
   DecodeSSTGroup(Group, FCodePage, FStringTotalCount, FStringTable);
   FStringCount = static_cast<uint32_t>(FStringTable.size());
+  FStringSlots.assign(FStringTable.size(), 0);
 }
 
 // ---- NAME ----

@@ -53,19 +53,23 @@ THeaderFooterSections SplitHeaderFooter(WideString Text) {
 
 IXLSWorksheet& TXLSReader::Sheet() const { return *FSheet; }
 
-// Values go through the cell's range, so the model's value rules apply.
-void TXLSReader::SetCellValue(int Row, int Col, const Variant& Value) {
-  if (Row > MaxFileRow || Col > MaxFileCol) return;
-  TXLSRange(Sheet(), Row, Col, Row, Col).SetValue(Value);
+// Values are set by the cell's own value rules, those that its range
+// applies; the format comes from the record.
+TXLSCellRef* TXLSReader::FileCell(int Row, int Col, int XF) {
+  if (Row > MaxFileRow || Col > MaxFileCol) return nullptr;
+  return Sheet().GetCells().GetOrCreateValue(Row, Col, XF);
 }
 
-void TXLSReader::SetCellXF(int Row, int Col, int XF) {
-  if (Row > MaxFileRow || Col > MaxFileCol) return;
-  Sheet()._SetXF(Row, Col, XF);
+void TXLSReader::SetCellValue(int Row, int Col, int XF, const Variant& Value) {
+  if (TXLSCellRef* cell = FileCell(Row, Col, XF)) {
+    cell->SetValue(Sheet(), Value);
+    FBook.IncChangeID();
+  }
 }
 
 void TXLSReader::SetNumber(int Row, int Col, int XF, double Value) {
-  SetCellXF(Row, Col, XF);
+  TXLSCellRef* cell = FileCell(Row, Col, XF);
+  if (!cell) return;
   if (FDateMode1904) {
     int format = XF;
     if (format == 0) {
@@ -74,15 +78,23 @@ void TXLSReader::SetNumber(int Row, int Col, int XF, double Value) {
     }
     if (FBook.GetXFList().IsDateFormat(format)) Value += 1462;
   }
-  SetCellValue(Row, Col, Value);
+  cell->SetNumber(Sheet(), Value);
+  FBook.IncChangeID();
 }
 
-// The model takes a text with a leading apostrophe as it stands; only texts
-// that it would read otherwise (a formula, an apostrophe of their own) need one.
-void TXLSReader::SetText(int Row, int Col, int XF, const WideString& Text) {
-  const bool plain = !Text.empty() && Text[0] != u'=' && Text[0] != u'\'';
-  SetCellValue(Row, Col, Variant(plain ? Text : u"'" + Text));
-  SetCellXF(Row, Col, XF);
+// Texts stay texts as they stand (the model would read "=..." as a formula
+// and drop a leading apostrophe). A line feed turns wrap-text on in the
+// cell's format; the record's format is set after that. The answer is the
+// string slot stored, else Slot.
+int32_t TXLSReader::SetText(int Row, int Col, int XF, std::u16string_view Text, int32_t Slot) {
+  if (Row > MaxFileRow || Col > MaxFileCol) return Slot;
+  TXLSCellHeap& cells = Sheet().GetCells();
+  const bool wraps = Text.find(u'\n') != std::u16string_view::npos;
+  TXLSCellRef* cell = wraps ? cells.GetOrCreateValue(Row, Col) : cells.GetOrCreateValue(Row, Col, XF);
+  const int32_t stored = cell->SetLiteralText(Sheet(), Text, Slot);
+  FBook.IncChangeID();
+  if (wraps) cell->SetXFIndex(Sheet(), XF);
+  return stored ? stored : Slot;
 }
 
 int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
@@ -101,7 +113,11 @@ int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
       break;
     case 0x00FD: {  // LABELSST
       const uint32_t index = body.Long(6);
-      SetText(r, c, xf, index < FStringTable.size() ? FStringTable[index] : WideString());
+      if (index < FStringTable.size()) {
+        FStringSlots[index] = SetText(r, c, xf, FStringTable[index], FStringSlots[index]);
+      } else {
+        SetText(r, c, xf, u"", 0);
+      }
       break;
     }
     case 0x0204:
@@ -111,8 +127,7 @@ int TXLSReader::ParseWorksheetRecord(uint16_t Id, TXLSRecordGroup& Group) {
       ParseRString(body);
       break;
     case 0x0201:  // BLANK
-      SetCellValue(r, c, Variant::Null());
-      SetCellXF(r, c, xf);
+      SetCellValue(r, c, xf, Variant::Null());
       break;
     case 0x00BE:
       ParseMulBlank(body);
@@ -242,10 +257,7 @@ void TXLSReader::ParseMulBlank(const TXLSRecordBody& Body) {
   if (Body.Size() < 8) return;
   const int r = Body.Word(0), c = Body.Word(2);
   const uint32_t n = (Body.Size() - 6) / 2;
-  for (uint32_t i = 0; i < n; ++i) {
-    SetCellValue(r, c + static_cast<int>(i), Variant::Null());
-    SetCellXF(r, c + static_cast<int>(i), Body.Word(4 + 2 * i));
-  }
+  for (uint32_t i = 0; i < n; ++i) SetCellValue(r, c + static_cast<int>(i), Body.Word(4 + 2 * i), Variant::Null());
 }
 
 void TXLSReader::ParseLabel(const TXLSRecordBody& Body) {
@@ -256,19 +268,22 @@ void TXLSReader::ParseLabel(const TXLSRecordBody& Body) {
   } else if (Body.Byte(8) <= 1) {
     text = Body.Chars(9, count, Body.Byte(8) == 1, FCodePage);
   }
-  SetText(Body.Word(0), Body.Word(2), Body.Word(4), text);
+  SetText(Body.Word(0), Body.Word(2), Body.Word(4), text, 0);
 }
 
 void TXLSReader::ParseRString(const TXLSRecordBody& Body) {
   uint32_t pos = 6;
   const WideString text = Body.BiffString(pos, 2, IsBiff8(), FCodePage);
-  SetText(Body.Word(0), Body.Word(2), Body.Word(4), text);
+  SetText(Body.Word(0), Body.Word(2), Body.Word(4), text, 0);
 }
 
 void TXLSReader::ParseBoolErr(const TXLSRecordBody& Body) {
-  const int r = Body.Word(0), c = Body.Word(2);
-  if (Body.Byte(7) == 0) SetCellValue(r, c, Variant(Body.Byte(6) == 1));
-  SetCellXF(r, c, Body.Word(4));
+  const int r = Body.Word(0), c = Body.Word(2), xf = Body.Word(4);
+  if (Body.Byte(7) == 0) {
+    SetCellValue(r, c, xf, Variant(Body.Byte(6) == 1));
+  } else {
+    FileCell(r, c, xf);
+  }
 }
 
 // ---- formulas ----
@@ -340,7 +355,7 @@ void TXLSReader::ParseFormula(const TXLSBlob& Blob) {
       }
     }
   }
-  SetCellXF(r, c, xf);
+  FileCell(r, c, xf);
 }
 
 void TXLSReader::ParseSharedFormulaMember(int Row, int Col, int BaseRow, int BaseCol, bool HasResult,

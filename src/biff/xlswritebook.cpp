@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "biff/xlsvba.h"
 #include "biff/xlswritesheet.h"
 #include "model/xlsstylerecord.h"
 #include "model/xlsworkbook.h"
@@ -59,6 +60,25 @@ std::string BiffAnsiText(std::u16string_view Text, const TBiffSaveContext& Ctx, 
   return bytes;
 }
 
+namespace {
+bool SavedInOriginalFormat(const TBiffSaveContext& Ctx) { return Ctx.FileFormat == Ctx.Book.GetOriginalFileFormat(); }
+}  // namespace
+
+bool BiffKeepsVBA(const TBiffSaveContext& Ctx) { return Ctx.Book.VBADefined() && SavedInOriginalFormat(Ctx); }
+
+std::unique_ptr<TXLSBlob> BiffCodeName(const TBiffSaveContext& Ctx, std::u16string_view Name) {
+  if (Name.empty() || !BiffKeepsVBA(Ctx)) return nullptr;
+  TBiffRecord r(ridCODENAME, static_cast<uint32_t>(3 + 2 * Name.size()));
+  if (Ctx.Biff5()) {
+    const std::string text = BiffAnsiText(Name, Ctx, Ctx.Limit - 2u);
+    r.Word(static_cast<uint16_t>(text.size())).Blob().AddString(text);
+  } else {
+    Name = Name.substr(0, (Ctx.Limit - 3u) / 2);
+    r.Word(static_cast<uint16_t>(Name.size())).Byte(0x01).Blob().AddWideString(Name);
+  }
+  return r.Finish();
+}
+
 std::unique_ptr<TXLSBlob> BiffBof(const TBiffSaveContext& Ctx, uint16_t Type) {
   TBiffRecord r(ridBOF, 16);
   if (Ctx.Biff5()) {
@@ -107,6 +127,7 @@ class TXLSBookWriter {
   int StoreSheets();
   int StoreBoundSheets();
   int WriteBiffStreams(TCFStorage& Root);
+  int WriteKeptVBA(TCFStorage& Root);
   uint32_t BoundSheetsSize() const;
 
   TXLSWorkbook& FBook;
@@ -183,6 +204,8 @@ int TXLSBookWriter::StoreGlobals() {
   if (r == 1) r = AddWordRecord(DataList, 0x0022, FBook.GetDate1904() ? 1 : 0);
   if (r == 1) r = AddWordRecord(DataList, 0x000E, 1);
   if (r == 1) r = AddWordRecord(DataList, ridREFMODE, static_cast<uint16_t>(FBook.GetReferenceStyle()));
+  if (r == 1 && BiffKeepsVBA(FCtx)) r = Add(DataList, TBiffRecord(ridOBPROJ, 0).Finish());
+  if (r == 1) r = Add(DataList, BiffCodeName(FCtx, FBook.GetVBAObjectName()));
   if (r == 1 && !b5) r = AddWordRecord(DataList, 0x009C, 14);
   if (r == 1 && FBook.GetIsProtected()) {
     r = AddWordRecord(DataList, ridPROTECT, 1);
@@ -350,6 +373,18 @@ int TXLSBookWriter::WriteBiffStreams(TCFStorage& Root) {
   if (r == 1) r = DataList2.Write(*stream);
   for (size_t i = 0; r == 1 && i < FSheets.size(); ++i) r = FSheets[i]->WriteRecords(*stream);
   PadStreamTo512(*stream);
+  stream.reset();
+  return r == 1 ? WriteKeptVBA(Root) : r;
+}
+
+// A kept item that cannot be written back fails the save: the file would
+// claim a VBA project it lacks.
+int TXLSBookWriter::WriteKeptVBA(TCFStorage& Root) {
+  if (!SavedInOriginalFormat(FCtx)) return 1;
+  int r = 1;
+  if (const TXLSFileStorage* vba = FBook.GetVBA()) r = vba->Write(Root);
+  if (r == 1)
+    if (const TXLSFileStream* ctls = FBook.GetCtls()) r = ctls->Write(Root);
   return r;
 }
 

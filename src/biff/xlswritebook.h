@@ -40,6 +40,7 @@ enum : uint16_t {
   ridEXTERNCOUNT = 0x0016,
   ridEXTERNSHEET = 0x0017,
   ridCODENAME = 0x01BA,
+  ridOBPROJ = 0x00D3,
 };
 
 // A record being built: id and a length word filled in by Finish.
@@ -71,11 +72,22 @@ void PadStreamTo512(TStream& Stream);
 // The BOF record of a substream of Type (0x0005 globals, 0x0010 worksheet).
 std::unique_ptr<TXLSBlob> BiffBof(const TBiffSaveContext& Ctx, uint16_t Type);
 
+// True when the save writes the kept VBA storage back: the workbook keeps
+// one and is saved in the format it was loaded from.
+bool BiffKeepsVBA(const TBiffSaveContext& Ctx);
+// The CODENAME record of a VBA object name (the workbook's or a sheet's):
+// a character count, then BIFF8 an option byte 1 and UTF-16, BIFF5 8-bit
+// text in the save's code page (the form the reader takes). Null when the
+// save keeps no VBA storage or the name is empty; a name is cut to what one
+// record body holds.
+std::unique_ptr<TXLSBlob> BiffCodeName(const TBiffSaveContext& Ctx, std::u16string_view Name);
+
 // 8-bit text of a BIFF5 record in the save's code page.
 std::string BiffAnsiText(std::u16string_view Text, const TBiffSaveContext& Ctx, size_t MaxBytes);
 
 // Saves Book into Root: 1 or the first failing code (-1 no sheet, a stream
-// that cannot be written, an unknown external-sheet entry).
+// that cannot be written, a kept VBA storage or "Ctls" stream that cannot be
+// written back, an unknown external-sheet entry).
 int StoreBiff(TXLSWorkbook& Book, int FileFormat, TCFStorage Root);
 // The whole compound document of a binary save written to Stream.
 int SaveBiffToStream(TXLSWorkbook& Book, int FileFormat, TStream& Stream);

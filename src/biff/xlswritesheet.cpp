@@ -175,19 +175,26 @@ int TXLSSheetWriter::WriteRecords(TStream& Stream) const {
   return 1;
 }
 
+// The sheet's default row height in twips (DEFAULTROWHEIGHT), which rows
+// without a height of their own have too.
+static uint16_t DefaultRowHeight(TXLSRowInfoList& Rows) {
+  const TXLSRowInfo& def = Rows.GetDefaultRowInfo();
+  return def.FHeightSet ? def.FHeight : 255;
+}
+
 // The ROW record of a row; MaxLevel takes in its outline level.
-static std::unique_ptr<TXLSBlob> RowRecord(const TXLSRowInfoList& Rows, int Row, int XF, int& MaxLevel) {
+static std::unique_ptr<TXLSBlob> RowRecord(TXLSRowInfoList& Rows, int Row, int XF, int& MaxLevel) {
   const TXLSRowInfo* info = Rows.GetRowInfo(Row);
   TBiffRecord r(0x0208, 16);
   r.Word(static_cast<uint16_t>(Row));
   uint16_t options = 0x0100;
   if (!info) {
-    r.Word(0).Word(0).Word(255).Word(0).Word(0).Word(options).Word(15);
+    r.Word(0).Word(0).Word(DefaultRowHeight(Rows)).Word(0).Word(0).Word(options).Word(15);
     return r.Finish();
   }
   r.Word(static_cast<uint16_t>(std::max(0, std::min(info->FMinCol, kMaxBiffCol))));
   r.Word(static_cast<uint16_t>(info->FMaxCol < 0 ? 0 : std::min(info->FMaxCol, kMaxBiffCol) + 1));
-  r.Word(info->FHeightSet ? info->FHeight : 255).Word(0).Word(0);
+  r.Word(info->FHeightSet ? info->FHeight : DefaultRowHeight(Rows)).Word(0).Word(0);
   if (info->FXFIndexSet) options |= 0x0080;
   if (info->FHidden) options |= 0x0020;
   if (info->FHeightSet && !info->FHidden && info->FUnsynced) options |= 0x0040;
@@ -492,9 +499,8 @@ int TXLSSheetWriter::StoreColumnInfo() {
     col = last >= kMaxBiffCol ? -1 : cols.FindNextCol(last + 1);
   }
   if (r != 1) return r;
-  TXLSRowInfo& def = FSheet.GetRowInfoList().GetDefaultRowInfo();
   TBiffRecord height(0x0225, 4);
-  height.Word(0).Word(def.FHeightSet ? def.FHeight : 255);
+  height.Word(0).Word(DefaultRowHeight(FSheet.GetRowInfoList()));
   return AddRecord(FDataHeader, height.Finish());
 }
 
@@ -706,6 +712,7 @@ int TXLSSheetWriter::StoreFooterRecords() {
   if (r == 1) r = StoreSelection();
   const uint16_t standard = FSheet.GetColumnInfoList().GetDefaultColInfo().FWidth;
   if (r == 1 && standard != 2340) r = AddRecord(f, WordRecord(0x0099, standard));
+  if (r == 1) r = AddRecord(f, BiffCodeName(FCtx, FSheet.GetVBAObjectName()));
   if (r == 1) r = StoreProtection(f, true);
   TBiffRecord eof(ridEOF, 0);
   if (r == 1) r = AddRecord(f, eof.Finish());

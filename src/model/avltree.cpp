@@ -85,6 +85,8 @@ void TAVLTree::Clear() {
 
 TAVLNode* TAVLTree::GetNode(int32_t AKey) {
   if (FCurNode && AKey == FCurKey) return FCurNode;
+  // Keys outside the first and last need no search (appending in order).
+  if (!FRoot || AKey > FLast->FKey || AKey < FFirst->FKey) return nullptr;
   TAVLNode* p = FRoot;
   while (p && p->FKey != AKey) p = AKey < p->FKey ? p->FLeft : p->FRight;
   if (p) FCurKey = AKey, FCurNode = p;

@@ -34,6 +34,19 @@ int TXLSCellBlock::NextSlot(int Slot) const noexcept {
 
 uint32_t TXLSCellBlock::CellAt(int Slot) const noexcept { return Numbers()[Rank(Slot)]; }
 
+namespace {
+
+// The capacity of a block's number array for Count cells (above two).
+size_t SlotCapacity(int Count) { return std::bit_ceil(static_cast<unsigned>(Count)); }
+
+uint32_t* ResizeSlots(uint32_t* Numbers, size_t Capacity) {
+  auto* resized = static_cast<uint32_t*>(std::realloc(Numbers, Capacity * sizeof(uint32_t)));
+  if (!resized) throw std::bad_alloc();
+  return resized;
+}
+
+}  // namespace
+
 void TXLSCellBlock::SetCell(int Slot, uint32_t Cell) {
   const int count = FCnt();
   const int rank = Rank(Slot);
@@ -41,12 +54,12 @@ void TXLSCellBlock::SetCell(int Slot, uint32_t Cell) {
   if (count + 1 <= 2) {
     numbers = FInline;
   } else if (count == 2) {
-    numbers = static_cast<uint32_t*>(std::malloc(3 * sizeof(uint32_t)));
-    if (!numbers) throw std::bad_alloc();
+    numbers = ResizeSlots(nullptr, SlotCapacity(count + 1));
     std::memcpy(numbers, FInline, 2 * sizeof(uint32_t));
+  } else if (SlotCapacity(count + 1) > SlotCapacity(count)) {
+    numbers = ResizeSlots(FSlots, SlotCapacity(count + 1));
   } else {
-    numbers = static_cast<uint32_t*>(std::realloc(FSlots, static_cast<size_t>(count + 1) * sizeof(uint32_t)));
-    if (!numbers) throw std::bad_alloc();
+    numbers = FSlots;
   }
   std::memmove(numbers + rank + 1, numbers + rank, static_cast<size_t>(count - rank) * sizeof(uint32_t));
   numbers[rank] = Cell;
@@ -65,9 +78,9 @@ uint32_t TXLSCellBlock::DeleteCell(int Slot) {
     uint32_t* heap = FSlots;
     std::memcpy(FInline, heap, 2 * sizeof(uint32_t));
     std::free(heap);
-  } else if (count > 3) {
-    // Shrinking in place cannot fail; keep the old block if it does.
-    if (auto* smaller = static_cast<uint32_t*>(std::realloc(FSlots, static_cast<size_t>(count - 1) * sizeof(uint32_t))))
+  } else if (count > 3 && SlotCapacity(count - 1) < SlotCapacity(count)) {
+    // Shrinking in place cannot fail; keep the old array if it does.
+    if (auto* smaller = static_cast<uint32_t*>(std::realloc(FSlots, SlotCapacity(count - 1) * sizeof(uint32_t))))
       FSlots = smaller;
   }
   return cell;
@@ -87,9 +100,8 @@ uint32_t TXLSCellHeap::NewCell(int32_t Row, int32_t Col) {
     n = FFree.back();
     FFree.pop_back();
   } else {
-    n = static_cast<uint32_t>(FChunks.size()) * kChunkCells;
-    FChunks.push_back(std::make_unique<Chunk>());
-    for (uint32_t i = kChunkCells - 1; i > 0; --i) FFree.push_back(n + i);
+    if (FFresh == FChunks.size() * kChunkCells) FChunks.push_back(std::make_unique<Chunk>());
+    n = FFresh++;
   }
   TXLSCellRef& c = Cell(n);
   c.FRow = Row;
@@ -128,11 +140,22 @@ int32_t TXLSCellHeap::InheritedXFIndex(int32_t Row, int32_t Col) const {
 TXLSCellRef* TXLSCellHeap::GetOrCreateValue(int32_t Row, int32_t Col) {
   if (!IsInsideGrid(Row, Col)) throw EXLSCellPosition("Cell position outside the sheet");
   if (TXLSCellRef* existing = GetValue(Row, Col)) return existing;
+  return CreateValue(Row, Col, InheritedXFIndex(Row, Col));
+}
+
+TXLSCellRef* TXLSCellHeap::GetOrCreateValue(int32_t Row, int32_t Col, int32_t XF) {
+  if (!IsInsideGrid(Row, Col)) throw EXLSCellPosition("Cell position outside the sheet");
+  TXLSCellRef* existing = GetValue(Row, Col);
+  if (!existing) return CreateValue(Row, Col, XF);
+  existing->SetXFIndex(FWorkSheet, XF);
+  return existing;
+}
+
+TXLSCellRef* TXLSCellHeap::CreateValue(int32_t Row, int32_t Col, int32_t XF) {
   const uint32_t n = NewCell(Row, Col);
   TXLSCellRef& c = Cell(n);
-  const int32_t xf = InheritedXFIndex(Row, Col);
-  FWorkSheet.GetFormatRefs().ReplaceIndex(0, xf);
-  c.FXFIndex = xf;
+  FWorkSheet.GetFormatRefs().ReplaceIndex(0, XF);
+  c.FXFIndex = XF;
   Store(n, Row, Col);
   return &c;
 }

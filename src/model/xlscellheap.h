@@ -23,7 +23,8 @@ class EXLSCellPosition : public Exception {
 
 // Up to 64 cells of one row: slot s of the block of key k holds the cell of
 // row k shr 8 and column ((k and 255) shl 6) + s. Occupied slots are a bit
-// mask; the cells' pool numbers are kept in slot order, inline for up to two.
+// mask; the cells' pool numbers are kept in slot order, inline for up to two,
+// else in an array whose capacity is the count rounded up to a power of two.
 struct TXLSCellBlock : TAVLNode {
   explicit TXLSCellBlock(int32_t AKey) : TAVLNode(AKey) {}
   TXLSCellBlock(const TXLSCellBlock&) = delete;
@@ -67,6 +68,9 @@ class TXLSCellHeap : public TAVLTree {
   // reference on it) when missing. A position outside the grid raises
   // EXLSCellPosition.
   TXLSCellRef* GetOrCreateValue(int32_t Row, int32_t Col);
+  // The cell with its own format moved to XF, as GetOrCreateValue and then
+  // SetXFIndex give it; a new cell is made with XF at once.
+  TXLSCellRef* GetOrCreateValue(int32_t Row, int32_t Col, int32_t XF);
   // Removes and frees the cell: its merged area is unmerged first when it is
   // the area's first cell, its shared string and its format reference are
   // given back.
@@ -111,6 +115,8 @@ class TXLSCellHeap : public TAVLTree {
 
   TXLSCellRef& Cell(uint32_t n) const { return (*FChunks[n / kChunkCells])[n % kChunkCells]; }
   uint32_t NewCell(int32_t Row, int32_t Col);
+  // Makes and stores the cell of a free position with format XF.
+  TXLSCellRef* CreateValue(int32_t Row, int32_t Col, int32_t XF);
   void FreeCell(uint32_t n);
   TXLSCellBlock* Block(int32_t Row, int32_t Col);
   TXLSCellRef* FirstCell(const TXLSCellBlock* B) const;
@@ -131,6 +137,7 @@ class TXLSCellHeap : public TAVLTree {
   TXLSCellHost& FWorkSheet;
   std::vector<std::unique_ptr<Chunk>> FChunks;
   std::vector<uint32_t> FFree;  // pool numbers of freed cells
+  uint32_t FFresh = 0;          // pool numbers from here on were never used
   // Cells per column and a bit per column that holds any, for the column
   // bounds; made with the first cell.
   std::vector<uint32_t> FColumnCells;

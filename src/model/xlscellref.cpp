@@ -68,8 +68,12 @@ void TXLSCellRef::StoreText(TXLSCellHost& Ws, WideString Text) {
     return;
   }
   if (Text[0] == u'\'') Text.erase(0, 1);
-  if (Text.find(u'\n') != WideString::npos) Ws.SetWrapText(FRow, FCol);
-  FStringIndex = Ws.GetStringTable().Add(Text);
+  StoreLiteralText(Ws, Text, 0);
+}
+
+void TXLSCellRef::StoreLiteralText(TXLSCellHost& Ws, std::u16string_view Text, int32_t Slot) {
+  if (Text.find(u'\n') != std::u16string_view::npos) Ws.SetWrapText(FRow, FCol);
+  FStringIndex = Ws.GetStringTable().AddAt(Slot, Text);
   FValueType = xlString;
 }
 
@@ -96,6 +100,21 @@ void TXLSCellRef::SetValue(TXLSCellHost& Ws, const Variant& Value) {
     FValueType = xlEmpty;
     StoreText(Ws, Value.AsString());
   }
+}
+
+void TXLSCellRef::SetNumber(TXLSCellHost& Ws, double Value) {
+  if (IsHiddenByMerge()) return;
+  ReleaseValue(Ws);
+  if (!std::isfinite(Value)) return;
+  FValueType = xlDoubleNumber;
+  FDoubleValue = Value;
+}
+
+int32_t TXLSCellRef::SetLiteralText(TXLSCellHost& Ws, std::u16string_view Text, int32_t Slot) {
+  if (IsHiddenByMerge()) return 0;
+  ReleaseValue(Ws);
+  StoreLiteralText(Ws, Text, Slot);
+  return FStringIndex;
 }
 
 int TXLSCellRef::GetCellValue(TXLSCellHost& Ws, Variant& Value) const {

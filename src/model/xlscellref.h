@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/sysutils.h"
 #include "platform/variant.h"
@@ -90,6 +91,12 @@ class TXLSCellRef {
 
   // Stores a value by the variant's type (see the .cpp for the rules).
   void SetValue(TXLSCellHost& Ws, const Variant& Value);
+  // SetValue's rules for a number and for a text taken as it stands (never
+  // a formula, no apostrophe dropped), without a variant. SetLiteralText
+  // answers the string slot it stored (0 when none); Slot may name the slot
+  // that holds Text already (see TXLSStringTable::AddAt).
+  void SetNumber(TXLSCellHost& Ws, double Value);
+  int32_t SetLiteralText(TXLSCellHost& Ws, std::u16string_view Text, int32_t Slot = 0);
   // The value as a variant: 1, or -1 for an unknown value type.
   int GetCellValue(TXLSCellHost& Ws, Variant& Value) const;
   // GetCellValue, Null when it does not return 1.
@@ -111,6 +118,7 @@ class TXLSCellRef {
   // the cell is then empty.
   void ReleaseValue(TXLSCellHost& Ws);
   void StoreText(TXLSCellHost& Ws, WideString Text);
+  void StoreLiteralText(TXLSCellHost& Ws, std::u16string_view Text, int32_t Slot);
 
   int32_t FRow = 0;
   uint16_t FCol = 0;

@@ -23,10 +23,13 @@ TXLSStringTable::~TXLSStringTable() = default;
 
 int32_t TXLSStringTable::GetHashValue(std::u16string_view Key) const {
   Key = CutToMax(Key);
-  const uint32_t hash = WideStringHash(Key);
-  for (int32_t i = FFields[hash & FieldMaxValue]; i != 0; i = At(i).Next) {
+  return Find(Key, WideStringHash(Key));
+}
+
+int32_t TXLSStringTable::Find(std::u16string_view Key, uint32_t Hash) const {
+  for (int32_t i = FFields[Hash & FieldMaxValue]; i != 0; i = At(i).Next) {
     const Slot& s = At(i);
-    if (s.Hash == hash && s.Text == Key) return i;
+    if (s.Hash == Hash && s.Text == Key) return i;
   }
   return -1;
 }
@@ -67,14 +70,24 @@ int32_t TXLSStringTable::NewSlot() {
   return ++FSCount;
 }
 
+int32_t TXLSStringTable::AddReference(int32_t Index) {
+  ++FTotalCount;
+  ++At(Index).RefCount;
+  return Index;
+}
+
+int32_t TXLSStringTable::AddAt(int32_t Hint, std::u16string_view Value) {
+  Value = CutToMax(Value);
+  if (InUse(Hint) && At(Hint).Text == Value) return AddReference(Hint);
+  return Add(Value);
+}
+
 int32_t TXLSStringTable::Add(std::u16string_view Value) {
   Value = CutToMax(Value);
+  const uint32_t hash = WideStringHash(Value);
+  const int32_t found = Find(Value, hash);
+  if (found > 0) return AddReference(found);
   ++FTotalCount;
-  const int32_t found = GetHashValue(Value);
-  if (found > 0) {
-    ++At(found).RefCount;
-    return found;
-  }
   ++FUniqueCount;
   if (FieldCount > static_cast<int32_t>(FieldMaxValue)) GrowIndex();
   const int32_t index = NewSlot();
@@ -82,7 +95,7 @@ int32_t TXLSStringTable::Add(std::u16string_view Value) {
   s.Text = WideString(Value);
   s.RefCount = 1;
   s.SaveIndex = -1;
-  s.Hash = WideStringHash(Value);
+  s.Hash = hash;
   Link(index);
   ++FieldCount;
   return index;

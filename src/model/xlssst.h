@@ -27,6 +27,9 @@ class TXLSStringTable {
 
   // The slot of Value (cut to MaxTextLength) with one more reference.
   int32_t Add(std::u16string_view Value);
+  // Add, looking first at slot Hint (any number): when it holds Value, it
+  // takes the reference without a search.
+  int32_t AddAt(int32_t Hint, std::u16string_view Value);
   // Gives one reference of slot Index back; a slot reaching 0 is freed.
   // Indexes outside 1..Count and free slots are ignored.
   void Remove(int32_t Index);
@@ -79,6 +82,8 @@ class TXLSStringTable {
   void Unlink(int32_t Index);
   void GrowIndex();
   void ReleaseSlot(int32_t Index);
+  int32_t AddReference(int32_t Index);
+  int32_t Find(std::u16string_view Key, uint32_t Hash) const;
 
   std::vector<std::unique_ptr<Block>> FSArray;
   int32_t FSCount = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "biff/xlsvba.h"
 #include "model/xlsaddress.h"
 #include "model/xlsfiledispatch.h"
 
@@ -38,6 +39,7 @@ TXLSWorkbook::~TXLSWorkbook() {
   FFormula.reset();
   FNames.reset();
   FExtern.reset();
+  ClearVBA();
   FColorManager.reset();
 }
 
@@ -195,9 +197,31 @@ void TXLSWorkbook::_Clear() {
   FNames = std::make_unique<TXLSCustomNames>(nullptr, 0, *this);
   FSST = std::make_unique<TXLSStringTable>();
   FFirstSheet = 0;
+  ClearVBA();
   FReferenceStyle = 1;
   FVBAObjectName.clear();
   FColorManager->SetPaletteXL97();
+}
+
+void TXLSWorkbook::SetVBA(std::unique_ptr<TXLSFileStorage> Value) {
+  FVBAProject.reset();
+  FVBA = std::move(Value);
+}
+
+void TXLSWorkbook::SetCtls(std::unique_ptr<TXLSFileStream> Value) { FCtls = std::move(Value); }
+
+void TXLSWorkbook::ClearVBA() {
+  FVBA.reset();
+  FCtls.reset();
+  FVBAProject.reset();
+}
+
+TXLSVBAProject* TXLSWorkbook::GetVBAProject() {
+  if (!FVBAProject) {
+    FVBAProject = std::make_unique<TXLSVBAProject>();
+    FVBAProject->Init(FVBA.get());
+  }
+  return FVBAProject.get();
 }
 
 int TXLSWorkbook::GetSheetIDByName(const WideString& Name, int& ID) const {

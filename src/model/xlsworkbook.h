@@ -24,6 +24,10 @@
 
 namespace rz {
 
+class TXLSFileStorage;
+class TXLSFileStream;
+class TXLSVBAProject;
+
 // File-format codes of the save operations and of a loaded file.
 enum TXLSFileFormat : int {
   xlBiff5Format = 1,
@@ -136,6 +140,21 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   const WideString& GetVBAObjectName() const { return FVBAObjectName; }
   void SetVBAObjectName(const WideString& Value) { FVBAObjectName = Value; }
 
+  // The VBA storage and "Ctls" stream kept from a binary file, written back
+  // by a binary save in the format the workbook was loaded from; null when
+  // none is kept. Setting the storage forgets the project read from the
+  // one before.
+  bool VBADefined() const { return FVBA != nullptr; }
+  const TXLSFileStorage* GetVBA() const { return FVBA.get(); }
+  void SetVBA(std::unique_ptr<TXLSFileStorage> Value);
+  const TXLSFileStream* GetCtls() const { return FCtls.get(); }
+  void SetCtls(std::unique_ptr<TXLSFileStream> Value);
+  // Forgets the kept storage, stream and project.
+  void ClearVBA();
+  // The project read from the kept storage on first use and kept; without
+  // modules when no storage is kept or it holds no readable project.
+  TXLSVBAProject* GetVBAProject();
+
   // An identity of this workbook's format list that no other workbook, and
   // no earlier state of this one (before _Clear), shares.
   uint64_t GetFormatSerial() const { return FFormatSerial; }
@@ -209,6 +228,9 @@ class TXLSWorkbook : public TXLSObject, private TXLSFormatRefs {
   std::unique_ptr<TXLSStringTable> FSST;
   std::unique_ptr<TXLSExternSheet> FExtern;
   std::unique_ptr<TXLSCalculator> FFormula;
+  std::unique_ptr<TXLSFileStorage> FVBA;
+  std::unique_ptr<TXLSFileStream> FCtls;
+  std::unique_ptr<TXLSVBAProject> FVBAProject;
 
   std::unique_ptr<TXLSExternSheet> MakeExtern();
 

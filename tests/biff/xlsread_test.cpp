@@ -243,6 +243,36 @@ TEST_F(XLSReadTest, SharedStringsContinueWithAChangeOfCompression) {
   EXPECT_EQ(Value(3, 0).AsString(), u"");
 }
 
+// Cells overwritten during the load free and reuse string slots: every
+// cell still reads its own shared string, counted once per cell; a text
+// with a line feed keeps its record's format.
+TEST_F(XLSReadTest, SharedStringCellsOverwrittenDuringTheLoad) {
+  Bytes sst;
+  Add32(sst, 5);
+  Add32(sst, 3);
+  for (const std::string text : {"a", "b", "c\nd"}) {
+    Add16(sst, static_cast<uint16_t>(text.size()));
+    sst.push_back(0);
+    AddText8(sst, text);
+  }
+  auto label = [](uint16_t Row, uint32_t Index, uint16_t XF = 15) {
+    Bytes b = Words({Row, 0, XF});
+    Add32(b, Index);
+    return TRecord{0x00FD, b};
+  };
+  ASSERT_EQ(Load(OneSheet({{0x00FC, sst}},
+                          {label(0, 0), label(0, 1), label(1, 0), label(2, 1), label(3, 2, 16), label(2, 0)})),
+            1);
+  const std::pair<int, const char16_t*> expected[] = {{0, u"b"}, {1, u"a"}, {2, u"a"}, {3, u"c\nd"}};
+  for (const auto& [row, text] : expected) EXPECT_EQ(Value(row, 0).AsString(), text) << row;
+  TXLSStringTable& strings = Book->GetStringTable();
+  EXPECT_EQ(strings.GetRefCount(strings.GetHashValue(u"a")), 2);
+  EXPECT_EQ(strings.GetRefCount(strings.GetHashValue(u"b")), 1);
+  EXPECT_EQ(strings.TotalCount(), 4);
+  EXPECT_EQ(strings.UniqueCount(), 3);
+  EXPECT_EQ(Sheet().GetCells().GetValue(3, 0)->GetXFIndex(), 16);
+}
+
 TEST_F(XLSReadTest, LabelsKeepTextAsItStands) {
   auto label = [](uint16_t Row, uint8_t Option, const std::string& Text) {
     Bytes b = Words({Row, 0, 15, static_cast<uint16_t>(Text.size())});

@@ -1,12 +1,12 @@
-// Round trips: a workbook written by another program (python3-xlwt) is read
-// by our reader and written back by our writer; xlrd must see the same cells
-// in both files.
+// Round trips: a workbook written by another program is read by our reader
+// and written back by our writer; xlrd must see the same cells in both files.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "../platform/tooltest.h"
 #include "biffwalk.h"
+#include "xlsfixtures.h"
 
 namespace rz {
 namespace {
@@ -72,6 +72,57 @@ TEST(WriterRoundTripInterop, XlwtWorkbookReadAndWrittenBackKeepsItsCells) {
   expected5.replace(expected5.find(std::string(300, 'x')), 300, std::string(255, 'x'));
   EXPECT_EQ(Dump(dir, biff5), expected5);
 }
+
+// Every producer's fixture, written back in the format it came in.
+struct TProducer {
+  const char* Name;
+  int Format;
+  std::string (*Make)(const test::TTempDir&);
+};
+
+const TProducer kProducers[] = {
+    {"xlwt", xlBiff8Format, test::MakeXlwtFixture},
+    {"WriteExcel1900", xlBiff8Format, [](const test::TTempDir& d) { return test::MakeWriteExcelFixture(d, false); }},
+    {"WriteExcel1904", xlBiff8Format, [](const test::TTempDir& d) { return test::MakeWriteExcelFixture(d, true); }},
+    {"LibreOfficeCsv", xlBiff8Format, test::MakeLibreOfficeCsvFixture},
+    {"LibreOfficeFormulas", xlBiff8Format, test::MakeLibreOfficeFormulaFixture},
+    {"GnumericBiff5", xlBiff5Format, [](const test::TTempDir& d) { return test::MakeGnumericFixture(d, "excel_biff7"); }},
+    {"GnumericBiff8", xlBiff8Format, [](const test::TTempDir& d) { return test::MakeGnumericFixture(d, "excel_biff8"); }},
+};
+
+void ExpectLines(const std::set<std::string>& Expected, const std::set<std::string>& Got, const std::string& What) {
+  for (const auto& line : Expected) EXPECT_TRUE(Got.count(line)) << What << " lost: " << line;
+  for (const auto& line : Got) EXPECT_TRUE(Expected.count(line)) << What << " added: " << line;
+}
+
+class WriterRoundTripProducerInterop : public testing::TestWithParam<TProducer> {};
+
+TEST_P(WriterRoundTripProducerInterop, WrittenBackXlrdSeesTheSameCells) {
+  test::TTempDir dir;
+  const std::string original = GetParam().Make(dir);
+  ASSERT_TRUE(std::ifstream(original).good()) << "the producer wrote no " << original;
+  IXLSWorkBook book = MakeXLS<TXLSWorkbook>();
+  ASSERT_EQ(book->Open(Utf8ToWide(original)), 1);
+  ASSERT_EQ(book->GetFileFormat(), GetParam().Format);
+  const std::string ours = dir / "ours.xls";
+  ASSERT_EQ(book->SaveAs(Utf8ToWide(ours), GetParam().Format), 1);
+  const std::set<std::string> theirs = test::XlrdLines(dir, original);
+  ASSERT_FALSE(theirs.empty());
+  ExpectLines(theirs, test::XlrdLines(dir, ours), "ours");
+  // The same workbook saved again gives the same bytes.
+  const std::string again = dir / "again.xls";
+  ASSERT_EQ(book->SaveAs(Utf8ToWide(again), GetParam().Format), 1);
+  EXPECT_TRUE(test::ReadFileBytes(again) == test::ReadFileBytes(ours));
+  // Our own file read back and saved once more.
+  IXLSWorkBook reread = MakeXLS<TXLSWorkbook>();
+  ASSERT_EQ(reread->Open(Utf8ToWide(ours)), 1);
+  const std::string resaved = dir / "resaved.xls";
+  ASSERT_EQ(reread->SaveAs(Utf8ToWide(resaved), GetParam().Format), 1);
+  ExpectLines(theirs, test::XlrdLines(dir, resaved), "resaved");
+}
+
+INSTANTIATE_TEST_SUITE_P(Producers, WriterRoundTripProducerInterop, testing::ValuesIn(kProducers),
+                         [](const testing::TestParamInfo<TProducer>& p) { return std::string(p.param.Name); });
 
 }  // namespace
 }  // namespace rz

@@ -79,6 +79,20 @@ TEST_P(SheetRecords, MergedAreaWritesItsBlanksAndMergedCells) {
     }
 }
 
+// A new cell takes the default cell format 15 as its own, and an empty one
+// is kept as a BLANK (as a BLANK read from a file is); an empty cell that
+// holds no format of its own (XF 0) writes nothing.
+TEST_P(SheetRecords, EmptyCellsWriteABlankOnlyWithAFormatOfTheirOwn) {
+  TXLSCellRef* kept = sheet->GetCells().GetOrCreateValue(0, 0);
+  ASSERT_EQ(kept->GetXFIndex(), 15);
+  sheet->GetCells().GetOrCreateValue(0, 2)->SetXFIndex(*sheet, 0);
+  const TSaved s = Save(*book, GetParam());
+  std::vector<std::pair<int, int>> blanks;
+  for (const auto& r : s.Sheet)
+    if (r.Id == 0x0201) blanks.emplace_back(r.W(2), r.W(4));
+  EXPECT_EQ(blanks, (std::vector<std::pair<int, int>>{{0, 15}}));
+}
+
 TEST_P(SheetRecords, EmptySheetHasDefaultDimensionsAndNoIndex) {
   const TSaved s = Save(*book, GetParam());
   for (const auto& r : s.Sheet) {
@@ -133,6 +147,21 @@ TEST_P(SheetRecords, CellsBeyondTheGridAreLeftOut) {
   sheet->GetCells().DeleteValue(70000, 0);
   test::SaveToBytes(*book, GetParam());
   EXPECT_EQ(book->GetSaveCutCount(), 0);
+}
+
+// A row without a height of its own has the sheet's default height, which
+// its ROW record repeats; a row with its own height keeps that.
+TEST_P(SheetRecords, RowRecordsCarryTheDefaultHeightUnlessSetOwn) {
+  TXLSRowInfoList& rows = sheet->GetRowInfoList();
+  rows.GetDefaultRowInfo().FHeight = 300;
+  test::SetCell(*sheet, 0, 0, Variant(1.0));
+  rows.SetHidden(1, true);
+  rows.SetHeight(2, 20);
+  const TSaved s = Save(*book, GetParam());
+  std::vector<std::pair<int, int>> heights;
+  for (const auto& r : s.Sheet)
+    if (r.Id == 0x0225 || r.Id == 0x0208) heights.emplace_back(r.Id == 0x0225 ? -1 : r.W(0), r.W(r.Id == 0x0225 ? 2 : 6));
+  EXPECT_EQ(heights, (std::vector<std::pair<int, int>>{{-1, 300}, {0, 300}, {1, 300}, {2, 400}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRecords, ::testing::Values(1, 2));

@@ -72,6 +72,28 @@ TEST_F(CellHeapTest, NewCellsInheritTheRowThenColumnFormatWithAReference) {
   EXPECT_EQ(host.FRefs.FNegative, 0);
 }
 
+// Creating a cell with its format gives the cell and the references that
+// creating it and then setting the format give, for new and present cells.
+TEST_F(CellHeapTest, CreatingWithAFormatEqualsCreatingThenSettingIt) {
+  TTestCellHost otherHost;
+  TXLSCellHeap other{otherHost};
+  for (TTestCellHost* h : {&host, &otherHost}) h->FRows.SetXF(1, 40);
+  const struct {
+    int32_t row, col, xf;
+  } cases[] = {{1, 0, 40}, {1, 1, 22}, {1, 2, 0}, {2, 0, 15}, {2, 1, 22}, {2, 2, 0}, {1, 1, 23}, {2, 1, 22}};
+  for (const auto& c : cases) {
+    TXLSCellRef* made = heap.GetOrCreateValue(c.row, c.col, c.xf);
+    TXLSCellRef* twin = other.GetOrCreateValue(c.row, c.col);
+    twin->SetXFIndex(otherHost, c.xf);
+    EXPECT_EQ(made, heap.GetValue(c.row, c.col));
+    EXPECT_EQ(made->GetXFIndex(), twin->GetXFIndex()) << c.row << " " << c.col;
+  }
+  for (int32_t xf : {0, 15, 22, 23, 40}) EXPECT_EQ(host.FRefs.Count(xf), otherHost.FRefs.Count(xf)) << xf;
+  EXPECT_EQ(heap.GetCellCount(), other.GetCellCount());
+  EXPECT_EQ(host.FRefs.FNegative, 0);
+  EXPECT_THROW(heap.GetOrCreateValue(0, 16384, 15), EXLSCellPosition);
+}
+
 TEST_F(CellHeapTest, BoundsFollowCreationAndDeletion) {
   heap.GetOrCreateValue(2, 3);
   heap.GetOrCreateValue(5, 7);

@@ -87,6 +87,38 @@ TEST_F(CellValueTest, TextRules) {
   EXPECT_EQ(host.FWrapped.count({2, 3}), 1u);
 }
 
+// The setters without a variant store what SetValue stores for a number and
+// for a text behind an apostrophe, line feed and merged areas included.
+TEST_F(CellValueTest, NumberAndLiteralTextSettersMatchSetValue) {
+  TXLSCellRef* twin = heap.GetOrCreateValue(5, 3);
+  auto same = [&](const std::string& what) {
+    EXPECT_EQ(cell->GetValueType(), twin->GetValueType()) << what;
+    EXPECT_EQ(cell->GetValue(host).AsString(), twin->GetValue(host).AsString()) << what;
+    EXPECT_EQ(host.FWrapped.count({2, 3}), host.FWrapped.count({5, 3})) << what;
+  };
+  for (const char16_t* text : {u"plain", u"=1+2", u"'x", u"", u"two\nlines"}) {
+    const int32_t slot = cell->SetLiteralText(host, text);
+    twin->SetValue(host, Variant(u"'" + WideString(text)));
+    EXPECT_EQ(slot, cell->GetStringIndex());
+    same(WideToUtf8(text));
+  }
+  EXPECT_EQ(host.FStrings.GetRefCount(cell->GetStringIndex()), 2);
+  for (double number : {2.5, std::nan(""), HUGE_VAL, -0.0}) {
+    cell->SetNumber(host, number);
+    twin->SetValue(host, Variant(number));
+    same(std::to_string(number));
+  }
+  cell->SetLiteralText(host, u"t");
+  cell->SetNumber(host, std::nan(""));
+  EXPECT_EQ(cell->GetValueType(), xlEmpty) << "a text is released even by a number that is not kept";
+  EXPECT_EQ(host.FStrings.TotalCount(), 0);
+  ASSERT_TRUE(heap.MergeCells(2, 2, 2, 3));
+  EXPECT_EQ(cell->SetLiteralText(host, u"hidden"), 0);
+  cell->SetNumber(host, 4);
+  EXPECT_TRUE(cell->GetValue(host).IsNull());
+  EXPECT_FALSE(host.FStrings.KeyExists(u"hidden"));
+}
+
 TEST_F(CellValueTest, OtherKindsLeaveNumbersButReleaseTexts) {
   cell->SetValue(host, Variant(5.0));
   cell->SetValue(host, Variant::FromError(2146826281));

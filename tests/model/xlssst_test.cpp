@@ -100,6 +100,36 @@ TEST(TXLSStringTable, CountsFollowARandomModel) {
   EXPECT_EQ(t.UniqueCount(), static_cast<int32_t>(refs.size()));
 }
 
+// AddAt gives what Add gives, whichever slot it is pointed at: the slot that
+// holds the text, another text's, a freed one, one reused by another text,
+// none.
+TEST(TXLSStringTable, AddAtAnswersAsAddForEveryHint) {
+  TXLSStringTable hinted, plain;
+  for (TXLSStringTable* t : {&hinted, &plain}) {
+    t->Add(u"a");
+    t->Add(u"b");
+    t->Remove(t->Add(u"gone"));
+    t->Remove(2);
+    t->Add(u"c");  // takes the freed slot 2
+  }
+  const struct {
+    int32_t hint;
+    const char16_t* text;
+  } cases[] = {{1, u"a"}, {1, u"c"}, {2, u"c"}, {2, u"b"}, {3, u"gone"}, {0, u"a"}, {-4, u"b"}, {99, u"new"}};
+  for (const auto& c : cases) {
+    const int32_t slot = hinted.AddAt(c.hint, c.text);
+    EXPECT_EQ(slot, plain.Add(c.text)) << c.hint << " " << WideToUtf8(c.text);
+    EXPECT_EQ(hinted.GetValue(slot), c.text);
+    EXPECT_EQ(hinted.GetRefCount(slot), plain.GetRefCount(slot));
+  }
+  EXPECT_EQ(hinted.TotalCount(), plain.TotalCount());
+  EXPECT_EQ(hinted.UniqueCount(), plain.UniqueCount());
+  EXPECT_EQ(hinted.Count(), plain.Count());
+  const WideString longText(40000, u'q');
+  const int32_t cut = hinted.Add(longText);
+  EXPECT_EQ(hinted.AddAt(cut, longText), cut) << "the hinted text is cut as Add cuts it";
+}
+
 TEST(TXLSStringTable, OverlongTextsAreCutTo32767Characters) {
   TXLSStringTable t;
   const int32_t i = t.Add(WideString(40000, u'q'));
