@@ -21,8 +21,10 @@ case "$action" in
     mkdir -p "$dir"
     [[ $(id -u) -eq 0 ]] && chown postgres: "$dir"
     as_owner "$bin/initdb" -D "$dir/data" -U rztest --auth=trust -E UTF8 --no-locale >"$dir/initdb.log"
+    # No autovacuum: the tests create and drop many small databases at once,
+    # and CREATE DATABASE fails when a worker still sits in template1.
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-k $dir -c listen_addresses= -p $port -c fsync=off" start >/dev/null
+      -o "-k $dir -c listen_addresses= -p $port -c fsync=off -c autovacuum=off" start >/dev/null
     as_owner "$bin/psql" -q -h "$dir" -p "$port" -U rztest -d postgres \
       -c "CREATE ROLE rzpassword LOGIN SUPERUSER PASSWORD 'pass;word}'" >/dev/null
     as_owner sed -i '1i local all rzpassword scram-sha-256' "$dir/data/pg_hba.conf"

@@ -148,6 +148,8 @@ constexpr uint32_t kVBAProjectSignature = 0x61CC;
 void TXLSVBAProject::Init(const TXLSFileStorage* Storage) {
   FModules.clear();
   FModuleIndex = 0;
+  FCodePage = 1252;
+  FProjectName.clear();
   if (!Storage) return;
   const auto* vba = ChildAs<TXLSFileStorage>(*Storage, u"vba");
   if (!vba) return;

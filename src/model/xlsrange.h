@@ -137,9 +137,10 @@ class TXLSRange : public TXLSObject {
   void ClearOutline();
 
   // Editing (paste bits 1 formats, 2 contents, 4 column widths, 8 number
-  // format, 16 comments; 23 everything). Pasting walks every position of the
-  // destination (and of a moved source): more than XLSMaxCellsAtOnce raise
-  // an exception before anything changes.
+  // format, 16 comments; 23 everything). A paste onto (or move from) more
+  // than XLSMaxCellsAtOnce positions visits only the cells and formatted rows
+  // and columns; one that would repeat its source there raises an exception
+  // before anything changes (PasteArea).
   void PasteFrom(const TXLSRange& Source, uint32_t PasteMode, bool IsCopy);
   void Copy(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, true); }
   void Move(const IXLSRange& Destination, uint32_t PasteMode = 23) { Destination->PasteFrom(*this, PasteMode, false); }

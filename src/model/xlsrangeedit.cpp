@@ -523,10 +523,93 @@ void TXLSCellCopier::CopyNumberFormat(int SrcRow, int SrcCol, int DstRow, int Ds
 
 // ---- blocks ----
 
+namespace {
+
+// The format of an empty position in a row without a format and a column
+// without an entry: the default column entry's.
+int DefaultColumnXF(IXLSWorksheet& Ws) { return Ws.GetColumnInfoList().GetXF(-1); }
+
+// The rows with a row format and the columns with a format other than the
+// default of an area: outside them an empty position shows the default.
+// Pasting does not change them (column widths keep the column's format).
+struct TFormatLines {
+  std::vector<int> Rows, Cols;
+};
+
+TFormatLines FormatLines(IXLSWorksheet& Ws, const TXLSArea& A) {
+  TFormatLines lines;
+  for (int r : AttributeEntries(Ws, true, std::max(A.FirstRow, 0), A.LastRow))
+    if (Ws.GetRowXFIndex(r) > 0) lines.Rows.push_back(r);
+  const int plain = DefaultColumnXF(Ws);
+  for (int c : AttributeEntries(Ws, false, std::max(A.FirstCol, 0), A.LastCol))
+    if (Ws.GetColumnXFIndex(c) != plain) lines.Cols.push_back(c);
+  return lines;
+}
+
+// The positions of the area Target that a paste or a clear may change, from
+// the area A of one side lying at (dRow, dCol) from Target: its cells and,
+// with formats, every position of its format lines. Raises the exception of
+// CheckCellCount (naming Target) when the lines alone hold too many.
+void AddSidePositions(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool Formats,
+                      const TXLSArea& Target, const WideString& Operation, std::vector<TCellPos>& Out) {
+  ForEachCell(Ws, A, [&](TXLSCellRef& c) { Out.push_back({c.GetRow() + dRow, c.GetCol() + dCol}); });
+  if (!Formats) return;
+  const TFormatLines lines = FormatLines(Ws, A);
+  const int64_t width = int64_t{Target.LastCol} - Target.FirstCol + 1;
+  const int64_t height = int64_t{Target.LastRow} - Target.FirstRow + 1;
+  const int64_t count = static_cast<int64_t>(Out.size()) + static_cast<int64_t>(lines.Rows.size()) * width +
+                        static_cast<int64_t>(lines.Cols.size()) * height;
+  if (count > XLSMaxCellsAtOnce) CheckCellCount(Target, Operation);
+  for (int r : lines.Rows)
+    for (int c = Target.FirstCol; c <= Target.LastCol; ++c) Out.push_back({r + dRow, c});
+  for (int c : lines.Cols)
+    for (int r = Target.FirstRow; r <= Target.LastRow; ++r) Out.push_back({r, c + dCol});
+}
+
+// Sorted in the walk's order (rows, then columns, each by its step), once each.
+void SortForWalk(std::vector<TCellPos>& Positions, int RowStep, int ColStep) {
+  std::sort(Positions.begin(), Positions.end(), [&](const TCellPos& a, const TCellPos& b) {
+    if (a.Row != b.Row) return (a.Row < b.Row) == (RowStep > 0);
+    return a.Col != b.Col && (a.Col < b.Col) == (ColStep > 0);
+  });
+  Positions.erase(std::unique(Positions.begin(), Positions.end(),
+                              [](const TCellPos& a, const TCellPos& b) { return a.Row == b.Row && a.Col == b.Col; }),
+                  Positions.end());
+}
+
+// The destination positions of a paste of S onto D (no larger than S, so
+// nothing repeats) that can change, in walk order.
+std::vector<TCellPos> PastePositions(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest,
+                                     const TXLSArea& D, uint32_t PasteMode, TXLSCellCopier& Copier, int RowStep,
+                                     int ColStep, const WideString& Operation) {
+  const bool formats = (PasteMode & (xlPasteFormats | xlPasteNumberFormat)) != 0;
+  // Outside every format line both sides show their default format.
+  if (formats && Copier.DestXF(DefaultColumnXF(Source)) != DefaultColumnXF(Dest)) CheckCellCount(D, Operation);
+  const int dRow = D.FirstRow - S.FirstRow, dCol = D.FirstCol - S.FirstCol;
+  const TXLSArea read{S.FirstRow, S.FirstCol, S.FirstRow + D.LastRow - D.FirstRow, S.FirstCol + D.LastCol - D.FirstCol};
+  std::vector<TCellPos> positions;
+  AddSidePositions(Source, read, dRow, dCol, formats, D, Operation, positions);
+  AddSidePositions(Dest, D, 0, 0, formats, D, Operation, positions);
+  SortForWalk(positions, RowStep, ColStep);
+  return positions;
+}
+
+// The positions of a moved source S that clearing it may change, in row
+// order: its cells and, when formats are cleared, its format lines (an empty
+// position elsewhere shows the default format and stays as it is).
+std::vector<TCellPos> ClearPositions(IXLSWorksheet& Source, const TXLSArea& S, uint32_t PasteMode) {
+  const bool formats = (PasteMode & xlPasteFormats) != 0;
+  if (formats && DefaultColumnXF(Source) != DefaultXFIndex) CheckCellCount(S, u"move");
+  std::vector<TCellPos> positions;
+  AddSidePositions(Source, S, 0, 0, formats, S, u"move", positions);
+  SortForWalk(positions, 1, 1);
+  return positions;
+}
+
+}  // namespace
+
 void PasteArea(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest, const TXLSArea& D, uint32_t PasteMode,
                bool IsCopy) {
-  CheckCellCount(D, IsCopy ? u"copy onto" : u"move onto");
-  if (!IsCopy) CheckCellCount(S, u"move");
   // The walk runs backwards along an axis where the destination lies below
   // (right of) the source, so that an overlapping block is read before it is
   // overwritten; the source repeats from its top-left corner either way.
@@ -534,26 +617,46 @@ void PasteArea(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest, co
   const int colStep = D.FirstCol > S.FirstCol ? -1 : 1;
   const int srcRows = S.LastRow - S.FirstRow + 1, srcCols = S.LastCol - S.FirstCol + 1;
   const int dstRows = D.LastRow - D.FirstRow + 1, dstCols = D.LastCol - D.FirstCol + 1;
+  const WideString pasting = IsCopy ? u"copy onto" : u"move onto";
+  const bool sparse = int64_t{dstRows} * dstCols > XLSMaxCellsAtOnce;
+  if (sparse && (dstRows > srcRows || dstCols > srcCols)) CheckCellCount(D, pasting);
+  // A move clears its source afterwards; what that will visit is checked now.
+  const bool clearSparse = !IsCopy && int64_t{srcRows} * srcCols > XLSMaxCellsAtOnce;
+  if (clearSparse) ClearPositions(Source, S, PasteMode);
   TXLSCellCopier copier(Source, Dest, PasteMode);
-  for (int i = 0; i < dstRows; ++i) {
-    const int di = rowStep > 0 ? i : dstRows - 1 - i;
-    const int dr = D.FirstRow + di, sr = S.FirstRow + di % srcRows;
+  std::vector<TCellPos> targets;
+  if (sparse) targets = PastePositions(Source, S, Dest, D, PasteMode, copier, rowStep, colStep, pasting);
+  if (PasteMode & xlPasteColumnWidths) {
     for (int j = 0; j < dstCols; ++j) {
       const int dj = colStep > 0 ? j : dstCols - 1 - j;
-      const int dc = D.FirstCol + dj, sc = S.FirstCol + dj % srcCols;
-      if ((PasteMode & xlPasteColumnWidths) && i == 0)
-        Dest.GetColumnInfoList().SetWidth(dc, Source.GetColumnInfoList().GetWidth(sc));
-      copier.CopyCell(sr, sc, dr, dc);
+      Dest.GetColumnInfoList().SetWidth(D.FirstCol + dj, Source.GetColumnInfoList().GetWidth(S.FirstCol + dj % srcCols));
+    }
+  }
+  if (sparse) {
+    for (const TCellPos& p : targets)
+      copier.CopyCell(p.Row - D.FirstRow + S.FirstRow, p.Col - D.FirstCol + S.FirstCol, p.Row, p.Col);
+  } else {
+    for (int i = 0; i < dstRows; ++i) {
+      const int di = rowStep > 0 ? i : dstRows - 1 - i;
+      const int dr = D.FirstRow + di, sr = S.FirstRow + di % srcRows;
+      for (int j = 0; j < dstCols; ++j) {
+        const int dj = colStep > 0 ? j : dstCols - 1 - j;
+        copier.CopyCell(sr, S.FirstCol + dj % srcCols, dr, D.FirstCol + dj);
+      }
     }
   }
   if (PasteMode & xlPasteContents) Dest.GetWorkbook().IncChangeID();
   if (IsCopy) return;
   const bool sameSheet = &Source == &Dest;
-  for (int r = S.FirstRow; r <= S.LastRow; ++r) {
-    for (int c = S.FirstCol; c <= S.LastCol; ++c) {
-      const bool insideDest = r >= D.FirstRow && r <= D.LastRow && c >= D.FirstCol && c <= D.LastCol;
-      if (!sameSheet || !insideDest) ClearCells(Source, r, c, PasteMode);
-    }
+  const auto clear = [&](int r, int c) {
+    const bool insideDest = r >= D.FirstRow && r <= D.LastRow && c >= D.FirstCol && c <= D.LastCol;
+    if (!sameSheet || !insideDest) ClearCells(Source, r, c, PasteMode);
+  };
+  if (clearSparse) {
+    for (const TCellPos& p : ClearPositions(Source, S, PasteMode)) clear(p.Row, p.Col);
+  } else {
+    for (int r = S.FirstRow; r <= S.LastRow; ++r)
+      for (int c = S.FirstCol; c <= S.LastCol; ++c) clear(r, c);
   }
   if (PasteMode & xlPasteContents) Source.GetWorkbook().IncChangeID();
 }

@@ -63,11 +63,11 @@ class TXLSCellCopier {
  public:
   TXLSCellCopier(IXLSWorksheet& Source, IXLSWorksheet& Dest, uint32_t Mask);
   void CopyCell(int SrcRow, int SrcCol, int DstRow, int DstCol);
+  // The source format as an index of the destination's list.
+  int DestXF(int SrcXF);
 
  private:
   bool SameBook() const { return &FSource.GetWorkbook() == &FDest.GetWorkbook(); }
-  // The source format as an index of the destination's list.
-  int DestXF(int SrcXF);
   void CopyContents(TXLSCellRef* Src, int SrcRow, int SrcCol, int DstRow, int DstCol);
   void CopyMerge(TXLSCellRef* Src, int DstRow, int DstCol);
   void CopyFormat(int SrcRow, int SrcCol, int DstRow, int DstCol);
@@ -81,7 +81,11 @@ class TXLSCellCopier {
 // The paste worker: Dest's size decides the cells written (a larger
 // destination repeats the source); walks backwards where the destination
 // lies below or right of the source. A move (IsCopy false) clears the source
-// cells outside the destination (on another sheet: all of them).
+// cells outside the destination (on another sheet: all of them). Beyond
+// XLSMaxCellsAtOnce positions only those that can change are visited: the
+// cells on both sides and the rows and columns that carry a format; a paste
+// that would repeat its source, or whose formats differ at every empty
+// position, raises an exception there before anything changes.
 void PasteArea(IXLSWorksheet& Source, const TXLSArea& Src, IXLSWorksheet& Dest, const TXLSArea& Dst,
                uint32_t PasteMode, bool IsCopy);
 // Insert: false when the used cells would be pushed past the grid (nothing

@@ -76,11 +76,14 @@ const WideString kNullParamsSql =
     u" AND u.param_name = p.param_name)"
     u" ORDER BY p.param_num DESC";
 
-// SQLite has no server order of its own: its stored rows are read in rowid
-// order, and ties in param_num likewise.
+// The stored rows in the order the table holds them, whatever plan the join
+// takes (a hashed join hands them out in another order): by rowid on SQLite,
+// by the row's place in the table (ctid) on PostgreSQL; ties in param_num
+// likewise. Other servers keep their own order.
 WideString InServerOrder(const WideString& sql, TDbBackend backend, bool hasOrderBy) {
-  if (backend != TDbBackend::SQLite) return sql;
-  return sql + (hasOrderBy ? u", u.rowid" : u" ORDER BY u.rowid");
+  const char16_t* key = backend == TDbBackend::SQLite ? u"u.rowid" : backend == TDbBackend::PostgreSQL ? u"u.ctid" : nullptr;
+  if (!key) return sql;
+  return sql + (hasOrderBy ? u", " : u" ORDER BY ") + key;
 }
 
 WideString Quoted(std::u16string_view text) { return Q + WideString(text) + Q; }

@@ -90,6 +90,11 @@ const TProducer kProducers[] = {
     {"GnumericBiff8", xlBiff8Format, [](const test::TTempDir& d) { return test::MakeGnumericFixture(d, "excel_biff8"); }},
 };
 
+void ExpectLines(const std::set<std::string>& Expected, const std::set<std::string>& Got, const std::string& What) {
+  for (const auto& line : Expected) EXPECT_TRUE(Got.count(line)) << What << " lost: " << line;
+  for (const auto& line : Got) EXPECT_TRUE(Expected.count(line)) << What << " added: " << line;
+}
+
 class WriterRoundTripProducerInterop : public testing::TestWithParam<TProducer> {};
 
 TEST_P(WriterRoundTripProducerInterop, WrittenBackXlrdSeesTheSameCells) {
@@ -102,14 +107,18 @@ TEST_P(WriterRoundTripProducerInterop, WrittenBackXlrdSeesTheSameCells) {
   const std::string ours = dir / "ours.xls";
   ASSERT_EQ(book->SaveAs(Utf8ToWide(ours), GetParam().Format), 1);
   const std::set<std::string> theirs = test::XlrdLines(dir, original);
-  const std::set<std::string> back = test::XlrdLines(dir, ours);
   ASSERT_FALSE(theirs.empty());
-  for (const auto& line : theirs) EXPECT_TRUE(back.count(line)) << "lost: " << line;
-  for (const auto& line : back) EXPECT_TRUE(theirs.count(line)) << "added: " << line;
+  ExpectLines(theirs, test::XlrdLines(dir, ours), "ours");
   // The same workbook saved again gives the same bytes.
   const std::string again = dir / "again.xls";
   ASSERT_EQ(book->SaveAs(Utf8ToWide(again), GetParam().Format), 1);
   EXPECT_TRUE(test::ReadFileBytes(again) == test::ReadFileBytes(ours));
+  // Our own file read back and saved once more.
+  IXLSWorkBook reread = MakeXLS<TXLSWorkbook>();
+  ASSERT_EQ(reread->Open(Utf8ToWide(ours)), 1);
+  const std::string resaved = dir / "resaved.xls";
+  ASSERT_EQ(reread->SaveAs(Utf8ToWide(resaved), GetParam().Format), 1);
+  ExpectLines(theirs, test::XlrdLines(dir, resaved), "resaved");
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, WriterRoundTripProducerInterop, testing::ValuesIn(kProducers),

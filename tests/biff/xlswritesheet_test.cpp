@@ -79,6 +79,20 @@ TEST_P(SheetRecords, MergedAreaWritesItsBlanksAndMergedCells) {
     }
 }
 
+// A new cell takes the default cell format 15 as its own, and an empty one
+// is kept as a BLANK (as a BLANK read from a file is); an empty cell that
+// holds no format of its own (XF 0) writes nothing.
+TEST_P(SheetRecords, EmptyCellsWriteABlankOnlyWithAFormatOfTheirOwn) {
+  TXLSCellRef* kept = sheet->GetCells().GetOrCreateValue(0, 0);
+  ASSERT_EQ(kept->GetXFIndex(), 15);
+  sheet->GetCells().GetOrCreateValue(0, 2)->SetXFIndex(*sheet, 0);
+  const TSaved s = Save(*book, GetParam());
+  std::vector<std::pair<int, int>> blanks;
+  for (const auto& r : s.Sheet)
+    if (r.Id == 0x0201) blanks.emplace_back(r.W(2), r.W(4));
+  EXPECT_EQ(blanks, (std::vector<std::pair<int, int>>{{0, 15}}));
+}
+
 TEST_P(SheetRecords, EmptySheetHasDefaultDimensionsAndNoIndex) {
   const TSaved s = Save(*book, GetParam());
   for (const auto& r : s.Sheet) {

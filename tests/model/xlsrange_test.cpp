@@ -203,8 +203,7 @@ TEST_P(HugeAreaTest, CreatingOrReadingEveryCellIsRefusedAndChangesNothing) {
       [](TXLSRange& r) { r.Merge(); },
       [](TXLSRange& r) { r.Merge(Variant(true)); },
       [](TXLSRange& r) { r.SetMergeCells(true); },
-      [this](TXLSRange& r) { R(u"C3")->Copy(IXLSRange(&r)); },
-      [this](TXLSRange& r) { r.Move(R(u"H1")); },
+      [this](TXLSRange& r) { R(u"C3")->Copy(IXLSRange(&r)); },  // repeated over every position
   };
   for (size_t i = 0; i < std::size(refused); ++i) {
     SCOPED_TRACE(i);
@@ -231,6 +230,8 @@ TEST_P(HugeAreaTest, OperationsOnTheCellsThatExistStillWork) {
   EXPECT_NE(R(u"C3")->XFIndex(), DefaultXFIndex);
   range->Clear();
   EXPECT_EQ(R(u"C3")->XFIndex(), DefaultXFIndex);
+  range->Move(R(u"H1"));  // every cell of the area goes
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, HugeAreaTest, ::testing::ValuesIn(kHugeAreas), [](const auto& info) {

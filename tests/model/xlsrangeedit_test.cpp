@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "model/xlsaddress.h"
 #include "model/xlsrange.h"
 #include "model/xlsworkbook.h"
 
@@ -310,6 +313,136 @@ TEST_F(EditTest, WholeSheetDeleteEmptiesIt) {
   EXPECT_EQ(sheet.GetCells().GetCellCount(), 0);
   EXPECT_EQ(sheet.GetRowInfoList().GetRowCount(), 0);
   EXPECT_EQ(sheet.GetColumnInfoList().GetColCount(), 0);
+}
+
+// A paste over more positions than are walked one by one visits the cells
+// of both sides and the rows and columns that carry a format, with the
+// result that a walk over every position gives.
+TEST_F(EditTest, WholeSheetPasteVisitsOnlyWhatCanChange) {
+  IXLSWorksheet& other = *book->GetWorkSheets().Add();
+  const int bold = Bold();
+  const int italic = book->GetXFList().SetFontItalic(0, Variant(true), false);
+  Set(u"C3", Variant(u"kept"));
+  sheet._SetXF(2, 2, bold);
+  Set(u"D4", Variant(u"=C3&\"!\""));
+  R(u"E5", u"F6")->Merge();
+  sheet.GetRowInfoList().SetXF(7, italic);  // row 8 of the source only
+  sheet.GetColumnInfoList().SetXF(9, italic);  // column J on both sheets
+  other.GetColumnInfoList().SetXF(9, italic);
+  other.GetRowInfoList().SetXF(19, bold);  // row 20 of the destination only
+  FGetRange(other, u"Z100", u"Z100")->SetValue(Variant(u"old"));
+
+  GetCellsRange(sheet)->Copy(GetCellsRange(other));
+  const auto at = [&](const char16_t* a, const char16_t* b = nullptr) { return FGetRange(other, a, b ? b : a); };
+  EXPECT_EQ(at(u"C3")->GetValue().AsString(), u"kept");
+  EXPECT_EQ(at(u"C3")->XFIndex(), bold);
+  EXPECT_EQ(at(u"D4")->GetFormula().AsString(), u"=C3&\"!\"");
+  EXPECT_TRUE(at(u"E5", u"F6")->GetMergeCells());
+  EXPECT_TRUE(at(u"Z100")->GetValue().IsNull());
+  for (const char16_t* a : {u"A8", u"XFD8", u"J8", u"J20", u"J1048576"}) EXPECT_EQ(at(a)->XFIndex(), italic) << WideToUtf8(a);
+  for (const char16_t* a : {u"A20", u"XFD20"}) EXPECT_EQ(at(a)->XFIndex(), DefaultXFIndex) << WideToUtf8(a);
+  // The six cells, row 8 but J8 (italic on both sides already), all of row 20.
+  EXPECT_EQ(other.GetCells().GetCellCount(), 6 + XLSMaxCol + (XLSMaxCol + 1));
+
+  IXLSWorksheet& third = *book->GetWorkSheets().Add();
+  GetCellsRange(sheet)->Move(GetCellsRange(third), xlPasteContents);
+  EXPECT_EQ(FGetRange(third, u"C3", u"C3")->GetValue().AsString(), u"kept");
+  EXPECT_TRUE(V(u"C3").IsNull());
+  EXPECT_EQ(XF(u"C3"), bold);  // contents only: the source keeps its formats
+  EXPECT_FALSE(R(u"D4")->GetHasFormula());
+}
+
+// Values, formulas, own formats and a merged area over B1:I20.
+void FillBlock(IXLSWorksheet& s, int bold) {
+  for (int r = 1; r <= 20; ++r) {
+    for (int c = 2; c <= 9; ++c) {
+      IXLSRange cell = FGetRowColRange(s, r, c, r, c);
+      if ((r * c) % 3 == 0) cell->SetValue(Variant(double(r * c)));
+      if (r % 5 == 0 && c == 4) cell->SetValue(Variant(u"=B1+1"));
+      if ((r + c) % 4 == 0) s._SetXF(r - 1, c - 1, bold);
+    }
+  }
+  FGetRange(s, u"C2", u"D3")->Merge();
+}
+
+// Every cell of two sheets, as formula text, format and merge flag, in row order.
+std::vector<std::string> CellsOf(IXLSWorksheet& s) {
+  std::vector<std::string> cells;
+  ForEachCell(s, TXLSArea{0, 0, XLSMaxRow, XLSMaxCol}, [&](TXLSCellRef& c) {
+    cells.push_back(WideToUtf8(CellRefText(c.GetRow(), c.GetCol()) + u" " + VarToStr(c.GetFormula(s))) + " " +
+                    std::to_string(c.GetXFIndex()) + (c.IsMerged() ? " merged" : ""));
+  });
+  return cells;
+}
+
+// Pasting whole columns gives what pasting the used block gives.
+TEST_F(EditTest, WholeColumnPastesMatchPastesOfTheUsedBlock) {
+  const int bold = Bold();
+  const struct {
+    const char* name;
+    bool move;
+    const char16_t *from1, *from2, *to1, *to2;       // whole columns
+    const char16_t *block1, *block2, *onto1, *onto2;  // the same over the used rows
+  } cases[] = {
+      {"copy left by one", false, u"B1", u"XFD1048576", u"A1", u"XFC1048576", u"B1", u"J20", u"A1", u"I20"},
+      {"move left by one", true, u"B1", u"XFD1048576", u"A1", u"XFC1048576", u"B1", u"J20", u"A1", u"I20"},
+      {"move right by two", true, u"B1", u"XFB1048576", u"D1", u"XFD1048576", u"B1", u"I20", u"D1", u"K20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IXLSWorksheet& whole = *book->GetWorkSheets().Add();
+    IXLSWorksheet& block = *book->GetWorkSheets().Add();
+    for (IXLSWorksheet* s : {&whole, &block}) {
+      FillBlock(*s, bold);
+      FGetRange(*s, u"A7", u"A7")->SetValue(Variant(u"left"));
+      // A formatted row is a line that the whole-column walk visits. (A move
+      // clears the source columns outside the destination, and those differ
+      // between the two forms: there a formatted row gets cells of its own.)
+      if (!c.move) s->GetRowInfoList().SetXF(11, bold);
+    }
+    const auto paste = [&](IXLSWorksheet& s, const char16_t* a1, const char16_t* a2, const char16_t* b1,
+                           const char16_t* b2) {
+      if (c.move)
+        FGetRange(s, a1, a2)->Move(FGetRange(s, b1, b2));
+      else
+        FGetRange(s, a1, a2)->Copy(FGetRange(s, b1, b2));
+    };
+    paste(whole, c.from1, c.from2, c.to1, c.to2);
+    paste(block, c.block1, c.block2, c.onto1, c.onto2);
+    EXPECT_EQ(CellsOf(whole), CellsOf(block));
+    EXPECT_FALSE(CellsOf(whole).empty());
+  }
+}
+
+TEST_F(EditTest, HugePastesThatWouldRepeatTheirSourceAreRefused) {
+  Set(u"C3", Variant(u"kept"));
+  IXLSWorksheet& other = *book->GetWorkSheets().Add();
+  const std::function<void()> pastes[] = {
+      [&] { R(u"C3")->Copy(GetCellsRange(sheet)); },
+      [&] { R(u"A1", u"XFD524288")->Copy(GetCellsRange(other)); },
+      [&] { R(u"A1", u"IV65536")->Move(R(u"A1", u"XFD65536")); },
+  };
+  for (size_t i = 0; i < std::size(pastes); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(pastes[i](), Exception);
+    EXPECT_EQ(sheet.GetCells().GetCellCount(), 1);
+    EXPECT_EQ(V(u"C3").AsString(), u"kept");
+    EXPECT_EQ(other.GetCells().GetCellCount(), 0);
+  }
+}
+
+// Across books the source's default format arrives under another index, so
+// a format paste would give every empty position a format of its own.
+TEST(EditAcrossBooks, WholeSheetCopiesContentsButRefusesFormats) {
+  IXLSWorkBook from = MakeXLS<TXLSWorkbook>(), to = MakeXLS<TXLSWorkbook>();
+  IXLSWorksheet& source = *from->GetWorkSheets().Add();
+  IXLSWorksheet& dest = *to->GetWorkSheets().Add();
+  FGetRange(source, u"B2", u"B2")->SetValue(Variant(u"far"));
+  EXPECT_THROW(GetCellsRange(source)->Copy(GetCellsRange(dest)), Exception);
+  EXPECT_EQ(dest.GetCells().GetCellCount(), 0);
+  GetCellsRange(source)->Copy(GetCellsRange(dest), xlPasteContents);
+  EXPECT_EQ(FGetRange(dest, u"B2", u"B2")->GetValue().AsString(), u"far");
+  EXPECT_EQ(dest.GetCells().GetCellCount(), 1);
 }
 
 // ---- merge, unmerge, clear ----

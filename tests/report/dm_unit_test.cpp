@@ -245,6 +245,23 @@ TEST_P(ReportBankTest, StoredRowsGetDefaultsFromTheOuterJoinAndLoopRowsKeepTheir
   EXPECT_TRUE(dm->tabUserParams.Active());
 }
 
+// With many definitions and fresh statistics the server hashes the few
+// stored rows and hands them out in another order unless the query fixes it.
+TEST_P(ReportBankTest, LoopRowsKeepTheirStoredOrderWhateverPlanTheServerTakes) {
+  StoreRow(u"rztest", u"region", u"south", 1, u"s.txt");
+  StoreRow(u"rztest", u"min_amount", u"10", 0);
+  StoreRow(u"rztest", u"region", u"north", 1, u"n");
+  StoreRow(u"rztest", u"region", u"east", 1, u"e");
+  Exec(u"INSERT INTO vyk_reports_params (report_id, param_num, param_name, param_type, param_while)"
+       u" WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < 3000)"
+       u" SELECT 1, 100 + n, 'extra' || CAST(n AS text), 0, 0 FROM g;"
+       u" ANALYZE;");
+  Connect();
+  dm->OpenUserParamAndWhile();
+  ASSERT_TRUE(Success);
+  EXPECT_EQ(Column(dm->qryUserWhile, u"param_value"), (std::vector<WideString>{u"south", u"north", u"east"}));
+}
+
 TEST_P(ReportBankTest, WithoutLoopRowsTheFirstStoredRowByNumberIsTheLoopRow) {
   StoreRow(u"rztest", u"since", u"01.01.2018", 0);
   StoreRow(u"rztest", u"min_amount", u"10", 0, u"m.xls");
