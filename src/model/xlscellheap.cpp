@@ -1,9 +1,10 @@
 #include "model/xlscellheap.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "model/xlsaddress.h"
 #include "model/xlsrowcolinfo.h"
@@ -14,17 +15,51 @@ namespace rz {
 
 static_assert(sizeof(TXLSCellRef) <= 32, "a numeric cell must stay within 32 bytes");
 
+// ---- TXLSPiecePool ----
+
+size_t TXLSPiecePool::SizeClass(size_t Bytes) noexcept {
+  return static_cast<size_t>(std::countr_zero(std::bit_ceil(std::max<size_t>(Bytes, 16)))) - 4;
+}
+
+void* TXLSPiecePool::Take(size_t Bytes) {
+  const size_t cls = SizeClass(Bytes);
+  if (void* piece = FFree[cls]) {
+    std::memcpy(&FFree[cls], piece, sizeof(void*));
+    return piece;
+  }
+  const size_t size = size_t{16} << cls;
+  if (FChunkUsed + size > kChunkBytes) {
+    FChunks.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunkBytes));
+    FChunkUsed = 0;
+  }
+  void* piece = FChunks.back().get() + FChunkUsed;
+  FChunkUsed += size;
+  return piece;
+}
+
+void TXLSPiecePool::Give(void* Piece, size_t Bytes) noexcept {
+  const size_t cls = SizeClass(Bytes);
+  std::memcpy(Piece, &FFree[cls], sizeof(void*));
+  FFree[cls] = Piece;
+}
+
 // ---- TXLSCellBlock ----
 
-TXLSCellBlock::~TXLSCellBlock() {
-  if (FCnt() > 2) std::free(FSlots);
+namespace {
+
+// Bits set in a word (without a call into the runtime on plain x86-64).
+constexpr int CountBits(uint64_t x) noexcept {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-int TXLSCellBlock::FCnt() const noexcept { return std::popcount(FMask); }
+}  // namespace
 
-int TXLSCellBlock::Rank(int Slot) const noexcept {
-  return std::popcount(FMask & ((uint64_t{1} << Slot) - 1));
-}
+int TXLSCellBlock::FCnt() const noexcept { return CountBits(FMask); }
+
+int TXLSCellBlock::Rank(int Slot) const noexcept { return CountBits(FMask & ((uint64_t{1} << Slot) - 1)); }
 
 int TXLSCellBlock::NextSlot(int Slot) const noexcept {
   if (Slot >= 63) return -1;
@@ -34,32 +69,17 @@ int TXLSCellBlock::NextSlot(int Slot) const noexcept {
 
 uint32_t TXLSCellBlock::CellAt(int Slot) const noexcept { return Numbers()[Rank(Slot)]; }
 
-namespace {
-
-// The capacity of a block's number array for Count cells (above two).
-size_t SlotCapacity(int Count) { return std::bit_ceil(static_cast<unsigned>(Count)); }
-
-uint32_t* ResizeSlots(uint32_t* Numbers, size_t Capacity) {
-  auto* resized = static_cast<uint32_t*>(std::realloc(Numbers, Capacity * sizeof(uint32_t)));
-  if (!resized) throw std::bad_alloc();
-  return resized;
-}
-
-}  // namespace
-
-void TXLSCellBlock::SetCell(int Slot, uint32_t Cell) {
+void TXLSCellBlock::SetCell(int Slot, uint32_t Cell, TXLSPiecePool& Pool) {
   const int count = FCnt();
   const int rank = Rank(Slot);
-  uint32_t* numbers;
-  if (count + 1 <= 2) {
-    numbers = FInline;
-  } else if (count == 2) {
-    numbers = ResizeSlots(nullptr, SlotCapacity(count + 1));
-    std::memcpy(numbers, FInline, 2 * sizeof(uint32_t));
-  } else if (SlotCapacity(count + 1) > SlotCapacity(count)) {
-    numbers = ResizeSlots(FSlots, SlotCapacity(count + 1));
-  } else {
-    numbers = FSlots;
+  uint32_t* numbers = Numbers();
+  if (count >= 2 && (count == 2 || count == FCapacity)) {
+    const auto capacity = static_cast<uint8_t>(std::bit_ceil(static_cast<unsigned>(count + 1)));
+    auto* grown = static_cast<uint32_t*>(Pool.Take(capacity * sizeof(uint32_t)));
+    std::memcpy(grown, numbers, static_cast<size_t>(count) * sizeof(uint32_t));
+    if (count > 2) Pool.Give(numbers, FCapacity * sizeof(uint32_t));
+    numbers = grown;
+    FCapacity = capacity;
   }
   std::memmove(numbers + rank + 1, numbers + rank, static_cast<size_t>(count - rank) * sizeof(uint32_t));
   numbers[rank] = Cell;
@@ -67,7 +87,7 @@ void TXLSCellBlock::SetCell(int Slot, uint32_t Cell) {
   FMask |= uint64_t{1} << Slot;
 }
 
-uint32_t TXLSCellBlock::DeleteCell(int Slot) {
+uint32_t TXLSCellBlock::DeleteCell(int Slot, TXLSPiecePool& Pool) {
   const int count = FCnt();
   const int rank = Rank(Slot);
   uint32_t* numbers = Numbers();
@@ -75,15 +95,17 @@ uint32_t TXLSCellBlock::DeleteCell(int Slot) {
   std::memmove(numbers + rank, numbers + rank + 1, static_cast<size_t>(count - rank - 1) * sizeof(uint32_t));
   FMask &= ~(uint64_t{1} << Slot);
   if (count == 3) {
-    uint32_t* heap = FSlots;
-    std::memcpy(FInline, heap, 2 * sizeof(uint32_t));
-    std::free(heap);
-  } else if (count > 3 && SlotCapacity(count - 1) < SlotCapacity(count)) {
-    // Shrinking in place cannot fail; keep the old array if it does.
-    if (auto* smaller = static_cast<uint32_t*>(std::realloc(FSlots, SlotCapacity(count - 1) * sizeof(uint32_t))))
-      FSlots = smaller;
+    std::memcpy(FInline, numbers, 2 * sizeof(uint32_t));
+    Pool.Give(numbers, FCapacity * sizeof(uint32_t));
+    FCapacity = 0;
   }
   return cell;
+}
+
+void TXLSCellBlock::ReleaseSlots(TXLSPiecePool& Pool) noexcept {
+  if (FCnt() > 2) Pool.Give(FSlots, FCapacity * sizeof(uint32_t));
+  FMask = 0;
+  FCapacity = 0;
 }
 
 // ---- TXLSCellHeap ----
@@ -92,7 +114,16 @@ TXLSCellHeap::TXLSCellHeap(TXLSCellHost& WorkSheet) : FWorkSheet(WorkSheet) {}
 
 TXLSCellHeap::~TXLSCellHeap() { Clear(); }
 
-void TXLSCellHeap::NodeFree(TAVLNode* ANode) { delete static_cast<TXLSCellBlock*>(ANode); }
+static_assert(sizeof(TXLSCellBlock) <= TXLSPiecePool::kMaxPiece);
+static_assert(std::is_trivially_destructible_v<TXLSCellBlock>, "blocks go with the pool's memory");
+
+TAVLNode* TXLSCellHeap::NodeCreate(int32_t AKey) { return new (FPieces.Take(sizeof(TXLSCellBlock))) TXLSCellBlock(AKey); }
+
+void TXLSCellHeap::NodeFree(TAVLNode* ANode) {
+  auto* b = static_cast<TXLSCellBlock*>(ANode);
+  b->ReleaseSlots(FPieces);
+  FPieces.Give(b, sizeof(TXLSCellBlock));
+}
 
 uint32_t TXLSCellHeap::NewCell(int32_t Row, int32_t Col) {
   uint32_t n;
@@ -162,7 +193,7 @@ TXLSCellRef* TXLSCellHeap::CreateValue(int32_t Row, int32_t Col, int32_t XF) {
 
 void TXLSCellHeap::Store(uint32_t n, int32_t Row, int32_t Col) {
   auto* b = static_cast<TXLSCellBlock*>(GetOrCreateNode(BlockKey(Row, Col)));
-  b->SetCell(Col & 63, n);
+  b->SetCell(Col & 63, n, FPieces);
   TXLSCellRef& c = Cell(n);
   c.FRow = Row;
   c.FCol = static_cast<uint16_t>(Col);
@@ -173,7 +204,7 @@ void TXLSCellHeap::Store(uint32_t n, int32_t Row, int32_t Col) {
 }
 
 uint32_t TXLSCellHeap::Unstore(TXLSCellBlock* B, int32_t Row, int32_t Col) {
-  const uint32_t n = B->DeleteCell(Col & 63);
+  const uint32_t n = B->DeleteCell(Col & 63, FPieces);
   if (B->IsEmpty()) NodeFree(DeleteNode(B->FKey));
   --FCellCount;
   CountColumn(Col, -1);

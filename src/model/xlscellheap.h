@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,15 +22,40 @@ class EXLSCellPosition : public Exception {
   using Exception::Exception;
 };
 
+// Memory for a heap's blocks and their number arrays: pieces of 16 to 256
+// bytes (powers of two) cut from 64 KB chunks. A piece given back is kept
+// for the next of its size; all of it goes with the pool.
+class TXLSPiecePool {
+ public:
+  static constexpr size_t kMaxPiece = 256;
+
+  TXLSPiecePool() = default;
+  TXLSPiecePool(const TXLSPiecePool&) = delete;
+  TXLSPiecePool& operator=(const TXLSPiecePool&) = delete;
+
+  // A piece of at least Bytes (1 to kMaxPiece), aligned to 16.
+  void* Take(size_t Bytes);
+  // Gives back a piece that Take gave for the same Bytes.
+  void Give(void* Piece, size_t Bytes) noexcept;
+
+ private:
+  static constexpr size_t kChunkBytes = 65536;
+  static size_t SizeClass(size_t Bytes) noexcept;
+
+  std::vector<std::unique_ptr<std::byte[]>> FChunks;
+  size_t FChunkUsed = kChunkBytes;
+  std::array<void*, 5> FFree{};  // pieces given back, by size, linked through their first bytes
+};
+
 // Up to 64 cells of one row: slot s of the block of key k holds the cell of
 // row k shr 8 and column ((k and 255) shl 6) + s. Occupied slots are a bit
 // mask; the cells' pool numbers are kept in slot order, inline for up to two,
-// else in an array whose capacity is the count rounded up to a power of two.
+// else in an array from the heap's piece pool whose capacity is a power of
+// two (it grows with the count and is given back when two cells are left).
 struct TXLSCellBlock : TAVLNode {
   explicit TXLSCellBlock(int32_t AKey) : TAVLNode(AKey) {}
   TXLSCellBlock(const TXLSCellBlock&) = delete;
   TXLSCellBlock& operator=(const TXLSCellBlock&) = delete;
-  ~TXLSCellBlock();
 
   int FCnt() const noexcept;
   bool IsEmpty() const noexcept { return FMask == 0; }
@@ -37,8 +63,10 @@ struct TXLSCellBlock : TAVLNode {
   // The lowest occupied slot above Slot (from 0 when Slot is -1); -1 when none.
   int NextSlot(int Slot) const noexcept;
   uint32_t CellAt(int Slot) const noexcept;
-  void SetCell(int Slot, uint32_t Cell);  // the slot is empty before
-  uint32_t DeleteCell(int Slot);          // the slot is occupied before
+  void SetCell(int Slot, uint32_t Cell, TXLSPiecePool& Pool);  // the slot is empty before
+  uint32_t DeleteCell(int Slot, TXLSPiecePool& Pool);          // the slot is occupied before
+  // Gives the number array back before the block goes.
+  void ReleaseSlots(TXLSPiecePool& Pool) noexcept;
 
   uint64_t FMask = 0;
 
@@ -51,6 +79,7 @@ struct TXLSCellBlock : TAVLNode {
     uint32_t FInline[2];
     uint32_t* FSlots;
   };
+  uint8_t FCapacity = 0;  // of FSlots, in numbers
 };
 
 // The heap owns its cells, kept in a pool of its own: a cell's address stays
@@ -106,7 +135,7 @@ class TXLSCellHeap : public TAVLTree {
   int64_t GetCellCount() const noexcept { return FCellCount; }
 
  protected:
-  TAVLNode* NodeCreate(int32_t AKey) override { return new TXLSCellBlock(AKey); }
+  TAVLNode* NodeCreate(int32_t AKey) override;
   void NodeFree(TAVLNode* ANode) override;
 
  private:
@@ -135,6 +164,7 @@ class TXLSCellHeap : public TAVLTree {
   int32_t PrevUsedColumn(int32_t Row, int32_t Col) const;
 
   TXLSCellHost& FWorkSheet;
+  TXLSPiecePool FPieces;  // the blocks and their number arrays
   std::vector<std::unique_ptr<Chunk>> FChunks;
   std::vector<uint32_t> FFree;  // pool numbers of freed cells
   uint32_t FFresh = 0;          // pool numbers from here on were never used
