@@ -1,5 +1,6 @@
 // Fuzz target: the whole binary reader over a compound document or a bare
-// record stream, loaded into a fresh workbook as the workbook's Open does.
+// record stream, loaded into a fresh workbook as the workbook's Open does,
+// then the VBA project of a kept VBA storage.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int format = 0;
   try {
     rz::LoadWorkbookFromStream(*book, stream, rz::WideString(), format);
+    book->GetVBAProject();  // parses a kept VBA storage, if the file had one
   } catch (const rz::Exception&) {
     // A documented refusal of the model (a limit of a list) is no fault.
   }

@@ -1,10 +1,12 @@
 // Writes the seed corpus of xlsread_fuzz into a folder: BIFF8 and BIFF5
 // record streams holding the globals and worksheet records the reader
-// handles, bare and inside a compound document.
+// handles, bare and inside a compound document, the latter also with a kept
+// VBA storage and "Ctls" stream next to it.
 #include <cstdio>
 #include <string>
 
 #include "biff/biffcrypt.h"  // tests/biff
+#include "biff/vbatree.h"    // tests/biff
 #include "platform/compoundfile.h"
 
 namespace {
@@ -96,6 +98,9 @@ int main(int argc, char** argv) {
         ->Write(stream.data(), static_cast<int64_t>(stream.size()));
     doc.Commit();
     Save(stem + ".xls", doc.Bytes());
+    rz::test::AddTree(doc.Root(), rz::test::SampleKeptItems(version == 0x0600 ? 2 : 1));
+    doc.Commit();
+    Save(stem + "vba.xls", doc.Bytes());
   }
   return 0;
 }

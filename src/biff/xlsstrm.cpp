@@ -108,7 +108,10 @@ int TXLSReadStream::OpenWorkbookStream() {
     } catch (const ECompoundFileError&) {
       FStream.reset();
     }
-    if (FStream) return LoadSource(*FStream) ? 1 : -3;
+    if (!FStream) continue;
+    FBytes = FStream->InPlaceBytes();
+    if (!FBytes.empty() && FBytes.size() <= UINT32_MAX) return 1;
+    return LoadSource(*FStream) ? 1 : -3;
   }
   return -3;
 }
@@ -160,14 +163,23 @@ bool TXLSReadStream::LoadSource(TStream& Source) {
       if (n < want) break;
     }
     FData.resize(static_cast<size_t>(done));
+    FBytes = FData;
     return true;
   } catch (const EStreamError&) {
     FData.clear();
+    FBytes = {};
     return false;
   }
 }
 
+void TXLSReadStream::OwnBytes() {
+  if (FBytes.data() == FData.data()) return;
+  FData.assign(FBytes.begin(), FBytes.end());
+  FBytes = FData;
+}
+
 int TXLSReadStream::CloseStream() {
+  FBytes = {};
   FData = {};
   if (FUsePlainStream) {
     FOwnedPlainStream.reset();
@@ -185,13 +197,13 @@ int TXLSReadStream::CloseStorage() {
 }
 
 uint32_t TXLSReadStream::Available(uint32_t Count) const noexcept {
-  const size_t left = FStreamPos < FData.size() ? FData.size() - FStreamPos : 0;
+  const size_t left = FStreamPos < FBytes.size() ? FBytes.size() - FStreamPos : 0;
   return static_cast<uint32_t>(std::min<size_t>(Count, left));
 }
 
 int TXLSReadStream::ReadHeader(uint16_t& Id, uint16_t& Size) {
   const uint32_t n = Available(4);
-  const uint8_t* header = FData.data() + FStreamPos;
+  const uint8_t* header = FBytes.data() + FStreamPos;
   if (FIsEncrypted) FDecrypter->Skip(n);
   FStreamPos += n;
   if (n < 4) return 100;
@@ -222,8 +234,9 @@ int TXLSReadStream::ReadBody(uint16_t Size, TXLSRecordBody& Body) {
     return 1;
   }
   const uint32_t n = Available(Size);
-  uint8_t* data = FData.data() + FStreamPos;
-  if (FIsEncrypted) DecryptBody(data, n);
+  const uint8_t* data = FBytes.data() + FStreamPos;
+  // Decryption owns the bytes (OwnBytes): they are FData's.
+  if (FIsEncrypted) DecryptBody(FData.data() + FStreamPos, n);
   FStreamPos += n;
   FSkipEncryptNextRec = false;
   if (n < Size) return -1;
@@ -275,6 +288,7 @@ int TXLSReadStream::CheckFilePass(const TXLSRecordBody& Body) {
     FDecrypter.reset();
     return result;
   }
+  OwnBytes();
   FIsEncrypted = true;
   FDecrypter->Skip(FStreamPos);
   return 1;

@@ -66,6 +66,8 @@ class TXLSReadStream {
   int OpenPlainStream();
   // Reads the opened source whole into FData; false when it fails.
   bool LoadSource(TStream& Source);
+  // Makes FData the record stream, for decryption in place.
+  void OwnBytes();
   // The bytes of the next Count that the buffer still holds.
   uint32_t Available(uint32_t Count) const noexcept;
   void DecryptBody(uint8_t* Data, uint32_t Count);
@@ -79,7 +81,10 @@ class TXLSReadStream {
   std::unique_ptr<TStream> FOwnedPlainStream;
   TStream* FPlainStream = nullptr;
   bool FUsePlainStream = false;
-  std::vector<uint8_t> FData;  // the whole record stream; FStreamPos indexes it
+  // The record stream, indexed by FStreamPos: FData, or a document's stream
+  // where it lies when it lies in one piece.
+  std::span<const uint8_t> FBytes;
+  std::vector<uint8_t> FData;
 
   WideString FPassword;
   std::unique_ptr<TXLSDecrypter> FDecrypter;

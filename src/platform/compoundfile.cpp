@@ -635,6 +635,11 @@ uint64_t TCFStream::Size() const noexcept {
 
 int64_t TCFStream::GetSize() { return static_cast<int64_t>(Size()); }
 
+std::span<const uint8_t> TCFStream::InPlaceBytes() const noexcept {
+  if (!FDoc->ReadOnly || FRuns.size() != 1 || FRuns[0].Length != Size()) return {};
+  return {FDoc->Image.data() + FRuns[0].Offset, static_cast<size_t>(FRuns[0].Length)};
+}
+
 WideString TCFStream::GetName() const { return FDoc->Entries[FEntry].Name; }
 
 int64_t TCFStream::Read(void* Buffer, int64_t Count) {

@@ -61,6 +61,9 @@ class TCFStream : public TStream {
   int64_t GetSize() override;
   void SetSize(int64_t Size) override;
   WideString GetName() const;
+  // In a document opened for reading, the bytes of a stream that lies in one
+  // piece, where they lie (valid while the document is open); else empty.
+  std::span<const uint8_t> InPlaceBytes() const noexcept;
 
  private:
   struct TRun;

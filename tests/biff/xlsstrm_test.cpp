@@ -110,6 +110,42 @@ TEST(XLSReadStream, OpensTheWorkbookStreamByAnyCase) {
   }
 }
 
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A workbook stream whose first two sectors trade places in the file, so
+// that it no longer lies in one piece: a reader must follow its chain.
+TEST(XLSReadStream, ReadsAWorkbookStreamInPieces) {
+  const auto stream = test::Frame(kPlainRecords);
+  auto doc = Document(u"Workbook", stream);
+  // 512-byte sectors, one FAT sector, the directory's entries in its first sector.
+  auto sector = [](uint32_t s) { return 512 * (size_t{s} + 1); };
+  const size_t fat = sector(Get32(doc, 76));
+  size_t entry = sector(Get32(doc, 48));
+  while (doc[entry] != 'W' && entry % 512 < 384) entry += 128;
+  ASSERT_EQ(doc[entry], 'W');
+  const uint32_t first = Get32(doc, entry + 116), second = first + 1, third = first + 2;
+  ASSERT_EQ(Get32(doc, fat + 4 * first), second);
+  ASSERT_EQ(Get32(doc, fat + 4 * second), third);
+  std::swap_ranges(doc.begin() + static_cast<std::ptrdiff_t>(sector(first)),
+                   doc.begin() + static_cast<std::ptrdiff_t>(sector(second)),
+                   doc.begin() + static_cast<std::ptrdiff_t>(sector(second)));
+  Put32(doc, entry + 116, second);
+  Put32(doc, fat + 4 * second, first);
+  Put32(doc, fat + 4 * first, third);
+  auto source = MemoryOf(doc);
+  TXLSReadStream rs;
+  ASSERT_EQ(rs.Open(source), 1);
+  const auto got = ReadAllRecords(rs);
+  ASSERT_EQ(got.Records.size(), kPlainRecords.size());
+  for (size_t i = 0; i < got.Records.size(); ++i) EXPECT_EQ(got.Records[i].Body, kPlainRecords[i].Body) << i;
+  EXPECT_EQ(rs.GetStreamPos(), stream.size());
+}
+
 TEST(XLSReadStream, OpeningResults) {
   const auto records = test::Frame(kPlainRecords);
   auto bareBof = [](uint16_t size) { return test::Frame({{test::kBOF, std::vector<uint8_t>(size)}}); };

@@ -21,12 +21,14 @@ std::string Hex(const std::string& Bytes) {
   return out;
 }
 
-// A workbook loaded from the sample file of FileFormat and saved back in
-// that format into Dir; the file's path.
+// A workbook loaded from the sample file of FileFormat, given code names
+// and saved back in that format into Dir; the file's path.
 std::string SaveKept(const test::TTempDir& Dir, int FileFormat) {
   IXLSWorkBook book = MakeXLS<TXLSWorkbook>();
   TMemoryStream in(test::VBAWorkbookFile(FileFormat));
   EXPECT_EQ(book->Open(in), 1);
+  book->SetVBAObjectName(u"ThisWorkbook");
+  book->GetWorkSheets().Get(1)->SetVBAObjectName(u"Sheet1");
   const std::string file = Dir / ("kept" + std::to_string(FileFormat) + ".xls");
   EXPECT_EQ(book->SaveAs(Utf8ToWide(file), FileFormat), 1);
   return file;

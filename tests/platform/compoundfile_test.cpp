@@ -190,6 +190,23 @@ TEST(CompoundFile, ReadsAcrossSectorBoundariesInPieces) {
   EXPECT_EQ(0, std::memcmp(piece, data.data() + 12345, 10));
 }
 
+// A stream lying in one piece of a document opened for reading is handed
+// out where it lies; a stream being written has no such bytes.
+TEST(CompoundFile, InPlaceBytesAreTheStreamsOwn) {
+  const auto data = Pattern(20000, 5);
+  auto doc = TCompoundFile::CreateInMemory();
+  TCFStorage root = doc.Root();
+  WriteStream(root, u"B", data);
+  WriteStream(root, u"Small", Pattern(100, 6));
+  EXPECT_TRUE(root.OpenStream(u"B")->InPlaceBytes().empty());
+  doc.Commit();
+  auto back = TCompoundFile::OpenBytes(std::span<const uint8_t>(doc.Bytes()));
+  const auto bytes = back.Root().OpenStream(u"B")->InPlaceBytes();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), data);
+  const auto small = back.Root().OpenStream(u"Small")->InPlaceBytes();
+  EXPECT_EQ(std::vector<uint8_t>(small.begin(), small.end()), Pattern(100, 6));
+}
+
 TEST(CompoundFile, NoStorageListsAndOpensNothing) {
   TCFStorage none;
   EXPECT_FALSE(none);
