@@ -42,6 +42,7 @@ constexpr int64_t XLSMaxCellsAtOnce = int64_t{1} << 22;
 [[noreturn]] void RefuseCellCount(const TXLSArea& Area, const WideString& Operation, int64_t Count);
 // Raises it when the area holds more than XLSMaxCellsAtOnce cells.
 void CheckCellCount(const TXLSArea& Area, const WideString& Operation);
+// The positions of an area, 64-bit.
 inline int64_t CellCountOf(const TXLSArea& A) {
   return (int64_t{A.LastRow} - A.FirstRow + 1) * (int64_t{A.LastCol} - A.FirstCol + 1);
 }
