@@ -147,7 +147,8 @@ class TXLSRange : public TXLSObject {
   // Shift codes -4121 down, -4161 right (Insert); -4162 up, -4159 left
   // (Delete); anything else takes the shape's default. Delete answers True;
   // Insert answers False, changing nothing, when used cells would be pushed
-  // past the grid.
+  // past the grid, and raises, changing nothing, when the new rows or columns
+  // would give more than XLSMaxCellsAtOnce cells their formats.
   Variant Insert(const Variant& Shift = Variant());
   Variant Delete(const Variant& Shift = Variant());
   // Across is True or a positive number: one merged area per row. Every

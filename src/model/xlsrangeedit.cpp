@@ -271,12 +271,24 @@ void KeepVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To)
   }
 }
 
+// The new rows (columns) take, position by position, the formats that the
+// line before them shows: refused before anything changes when that could
+// create more than XLSMaxCellsAtOnce cells. On whole rows (columns) only
+// cells with a format of their own can differ from the copied attributes.
+void CheckFillFromNeighbour(IXLSWorksheet& Ws, const TAxisEdit& E) {
+  const int source = E.Start() - 1;
+  int64_t cells = 0;
+  ForEachCell(Ws, E.Band(source, source), [&](TXLSCellRef& c) { cells += !E.Whole || c.GetXFIndex() > 0; });
+  if (cells * E.Count() > XLSMaxCellsAtOnce) RefuseCellCount(E.A, u"insert", cells * E.Count());
+}
+
 bool InsertAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const TUsedArea used = UsedArea(Ws);
   const int n = E.Count(), last = E.LastUsed(used);
   const bool cellsMove = used.Any && last >= E.Start();
   if (cellsMove && last + n > E.Limit()) return false;
   if (used.Any && last + 1 >= E.Start()) {
+    if (E.Start() > 0) CheckFillFromNeighbour(Ws, E);
     BreakMergedAreas(Ws, E.Band(E.Start(), E.End()));
     if (cellsMove) E.Shift(Ws, E.Start(), last, n);
     if (E.Start() > 0) {
@@ -314,13 +326,15 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
 bool IsWholeColumns(const TXLSArea& A) { return A.FirstRow == 0 && (A.LastRow == BiffMaxRow || A.LastRow == XLSMaxRow); }
 bool IsWholeRows(const TXLSArea& A) { return A.FirstCol == 0 && (A.LastCol == BiffMaxCol || A.LastCol == XLSMaxCol); }
 
-void CheckCellCount(const TXLSArea& A, const WideString& Operation) {
-  const int64_t count = (int64_t{A.LastRow} - A.FirstRow + 1) * (int64_t{A.LastCol} - A.FirstCol + 1);
-  if (count <= XLSMaxCellsAtOnce) return;
+void RefuseCellCount(const TXLSArea& A, const WideString& Operation, int64_t Count) {
   WideString where = RangeRefText(A.FirstRow, A.FirstCol, A.LastRow, A.LastCol);
   if (where.empty()) where = u"outside the sheet";
-  throw Exception(u"Cannot " + Operation + u" range " + where + u": it has " + IntToStr(count) +
+  throw Exception(u"Cannot " + Operation + u" range " + where + u": that takes " + IntToStr(Count) +
                   u" cells, more than " + IntToStr(XLSMaxCellsAtOnce) + u" at once");
+}
+
+void CheckCellCount(const TXLSArea& A, const WideString& Operation) {
+  if (CellCountOf(A) > XLSMaxCellsAtOnce) RefuseCellCount(A, Operation, CellCountOf(A));
 }
 
 void ForEachCell(IXLSWorksheet& Sheet, const TXLSArea& Area, const std::function<void(TXLSCellRef&)>& Visit) {
@@ -548,8 +562,8 @@ TFormatLines FormatLines(IXLSWorksheet& Ws, const TXLSArea& A) {
 
 // The positions of the area Target that a paste or a clear may change, from
 // the area A of one side lying at (dRow, dCol) from Target: its cells and,
-// with formats, every position of its format lines. Raises the exception of
-// CheckCellCount (naming Target) when the lines alone hold too many.
+// with formats, every position of its format lines; refused (naming Target)
+// when they come to too many.
 void AddSidePositions(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool Formats,
                       const TXLSArea& Target, const WideString& Operation, std::vector<TCellPos>& Out) {
   ForEachCell(Ws, A, [&](TXLSCellRef& c) { Out.push_back({c.GetRow() + dRow, c.GetCol() + dCol}); });
@@ -559,7 +573,7 @@ void AddSidePositions(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, 
   const int64_t height = int64_t{Target.LastRow} - Target.FirstRow + 1;
   const int64_t count = static_cast<int64_t>(Out.size()) + static_cast<int64_t>(lines.Rows.size()) * width +
                         static_cast<int64_t>(lines.Cols.size()) * height;
-  if (count > XLSMaxCellsAtOnce) CheckCellCount(Target, Operation);
+  if (count > XLSMaxCellsAtOnce) RefuseCellCount(Target, Operation, count);
   for (int r : lines.Rows)
     for (int c = Target.FirstCol; c <= Target.LastCol; ++c) Out.push_back({r + dRow, c});
   for (int c : lines.Cols)
@@ -584,7 +598,8 @@ std::vector<TCellPos> PastePositions(IXLSWorksheet& Source, const TXLSArea& S, I
                                      int ColStep, const WideString& Operation) {
   const bool formats = (PasteMode & (xlPasteFormats | xlPasteNumberFormat)) != 0;
   // Outside every format line both sides show their default format.
-  if (formats && Copier.DestXF(DefaultColumnXF(Source)) != DefaultColumnXF(Dest)) CheckCellCount(D, Operation);
+  if (formats && Copier.DestXF(DefaultColumnXF(Source)) != DefaultColumnXF(Dest))
+    RefuseCellCount(D, Operation, CellCountOf(D));
   const int dRow = D.FirstRow - S.FirstRow, dCol = D.FirstCol - S.FirstCol;
   const TXLSArea read{S.FirstRow, S.FirstCol, S.FirstRow + D.LastRow - D.FirstRow, S.FirstCol + D.LastCol - D.FirstCol};
   std::vector<TCellPos> positions;
@@ -599,7 +614,8 @@ std::vector<TCellPos> PastePositions(IXLSWorksheet& Source, const TXLSArea& S, I
 // position elsewhere shows the default format and stays as it is).
 std::vector<TCellPos> ClearPositions(IXLSWorksheet& Source, const TXLSArea& S, uint32_t PasteMode) {
   const bool formats = (PasteMode & xlPasteFormats) != 0;
-  if (formats && DefaultColumnXF(Source) != DefaultXFIndex) CheckCellCount(S, u"move");
+  if (formats && DefaultColumnXF(Source) != DefaultXFIndex)
+    RefuseCellCount(S, u"move", CellCountOf(S));
   std::vector<TCellPos> positions;
   AddSidePositions(Source, S, 0, 0, formats, S, u"move", positions);
   SortForWalk(positions, 1, 1);
@@ -618,10 +634,10 @@ void PasteArea(IXLSWorksheet& Source, const TXLSArea& S, IXLSWorksheet& Dest, co
   const int srcRows = S.LastRow - S.FirstRow + 1, srcCols = S.LastCol - S.FirstCol + 1;
   const int dstRows = D.LastRow - D.FirstRow + 1, dstCols = D.LastCol - D.FirstCol + 1;
   const WideString pasting = IsCopy ? u"copy onto" : u"move onto";
-  const bool sparse = int64_t{dstRows} * dstCols > XLSMaxCellsAtOnce;
-  if (sparse && (dstRows > srcRows || dstCols > srcCols)) CheckCellCount(D, pasting);
+  const bool sparse = CellCountOf(D) > XLSMaxCellsAtOnce;
+  if (sparse && (dstRows > srcRows || dstCols > srcCols)) RefuseCellCount(D, pasting, CellCountOf(D));
   // A move clears its source afterwards; what that will visit is checked now.
-  const bool clearSparse = !IsCopy && int64_t{srcRows} * srcCols > XLSMaxCellsAtOnce;
+  const bool clearSparse = !IsCopy && CellCountOf(S) > XLSMaxCellsAtOnce;
   if (clearSparse) ClearPositions(Source, S, PasteMode);
   TXLSCellCopier copier(Source, Dest, PasteMode);
   std::vector<TCellPos> targets;

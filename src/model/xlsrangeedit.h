@@ -37,9 +37,15 @@ bool IsWholeRows(const TXLSArea& Area);
 // reading into an array or pasting them): four whole columns of the sheet. A
 // larger area would exhaust memory (a whole sheet has 2^34 cells).
 constexpr int64_t XLSMaxCellsAtOnce = int64_t{1} << 22;
-// Raises an exception naming the area and the operation when the area holds
-// more than XLSMaxCellsAtOnce cells.
+// Raises the exception that refuses an operation on the area which would
+// take Count cells one by one, naming the area, the operation and Count.
+[[noreturn]] void RefuseCellCount(const TXLSArea& Area, const WideString& Operation, int64_t Count);
+// Raises it when the area holds more than XLSMaxCellsAtOnce cells.
 void CheckCellCount(const TXLSArea& Area, const WideString& Operation);
+// The positions of an area, 64-bit.
+inline int64_t CellCountOf(const TXLSArea& A) {
+  return (int64_t{A.LastRow} - A.FirstRow + 1) * (int64_t{A.LastCol} - A.FirstCol + 1);
+}
 
 // Visits the existing cells of an area row by row; Visit must not add or
 // remove cells.
@@ -89,7 +95,8 @@ class TXLSCellCopier {
 void PasteArea(IXLSWorksheet& Source, const TXLSArea& Src, IXLSWorksheet& Dest, const TXLSArea& Dst,
                uint32_t PasteMode, bool IsCopy);
 // Insert: false when the used cells would be pushed past the grid (nothing
-// changes then).
+// changes then). Raises, changing nothing, when the new cells would take the
+// formats of the line before them in more than XLSMaxCellsAtOnce cells.
 bool InsertArea(IXLSWorksheet& Sheet, const TXLSArea& Area, const Variant& Shift);
 void DeleteArea(IXLSWorksheet& Sheet, const TXLSArea& Area, const Variant& Shift);
 

@@ -180,8 +180,9 @@ int TXLSWorkbook::OpenWith(const WideString& FileName, const std::function<int(i
   SetFileFormat(format);
   FFileName = FileName;
   FOriginalFileFormat = format;
-  // A raised change id keeps any formula cache from looking fresh.
-  IncChangeID();
+  // The readers stamp the cached results of the file with change id 1, so
+  // that they stand until a cell changes.
+  FChangeID = 1;
   return result;
 }
 

@@ -178,4 +178,28 @@ inline std::string MakeGnumericFixture(const TTempDir& dir, const std::string& v
   return file;
 }
 
+// Add-in calls (EDATE, YEARFRAC, EOMONTH) on two sheets, with a number
+// format and the cached results that gnumeric computes.
+inline constexpr char kAddinBook[] = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Calc'
+ws['A1'] = 40000
+ws['B1'] = '=EDATE(A1,1)'
+ws['B1'].number_format = 'yyyy-mm-dd'
+ws['C1'] = '=YEARFRAC(A1,A1+100)*2'
+ws['D1'] = '=EDATE(A1,2)+A1'
+wb.create_sheet('Two')['A1'] = '=EOMONTH(Calc!A1,0)'
+wb.save(sys.argv[1])
+)";
+
+// gnumeric's export of the add-in workbook; version as for MakeGnumericFixture.
+inline std::string MakeGnumericAddinFixture(const TTempDir& dir, const std::string& version) {
+  const std::string xlsx = dir / "addin.xlsx", file = dir / "addin.xls";
+  EXPECT_EQ(RunTool({kPython, WriteFile(dir, "make.py", kAddinBook), xlsx}).Status, 0);
+  RunTool({"ssconvert", "--export-type=Gnumeric_Excel:" + version, xlsx, file});
+  return file;
+}
+
 }  // namespace rz::test

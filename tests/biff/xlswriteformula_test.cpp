@@ -2,6 +2,9 @@
 // file read back by our reader and saved again carries the same results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "../platform/tooltest.h"
 #include "biff/xlsread.h"
 #include "biffwalk.h"
@@ -94,6 +97,26 @@ TEST_P(FormulaResults, XlrdInteropSeesTheCachedResults) {
     ASSERT_EQ(r.Status, 0) << file;
     EXPECT_EQ(r.Output, expected) << file;
   }
+}
+
+// A cached result read from a file stands after the open, also one that
+// the engine would compute otherwise, until a cell changes.
+TEST_P(FormulaResults, CachedResultOfTheFileStandsUntilACellChanges) {
+  std::vector<uint8_t> stream = test::BookStream(test::SaveToBytes(*FormulaBook(), GetParam()), GetParam());
+  // The FORMULA record of row 1 (=A1*2+0.5) gets the cached result 99.
+  const auto recs = test::WalkRecords(stream, GetParam() == 1 ? 2080 : 8224);
+  const auto at = std::find_if(recs.begin(), recs.end(), [](const TBiffRec& r) { return r.Id == 0x0006 && r.W(0) == 1; });
+  ASSERT_NE(at, recs.end());
+  const double cached = 99;
+  std::memcpy(stream.data() + at->Offset + 4 + 6, &cached, 8);
+  IXLSWorkBook book = MakeXLS<TXLSWorkbook>();
+  TMemoryStream in(std::string(stream.begin(), stream.end()));
+  ASSERT_EQ(book->Open(in), 1);
+  IXLSWorksheet& sheet = *book->GetWorkSheets().Get(1);
+  EXPECT_EQ(sheet.GetCells().GetValue(1, 1)->GetValue(sheet).AsDouble(), 99);
+  test::SetCell(sheet, 0, 0, Variant(10.0));
+  book->IncChangeID();  // as the range operations do on a change
+  EXPECT_EQ(sheet.GetCells().GetValue(1, 1)->GetValue(sheet).AsDouble(), 20.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormulaResults, testing::Values(1, 2));

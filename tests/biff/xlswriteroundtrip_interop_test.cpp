@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "../platform/tooltest.h"
 #include "biffwalk.h"
@@ -88,11 +89,31 @@ const TProducer kProducers[] = {
     {"LibreOfficeFormulas", xlBiff8Format, test::MakeLibreOfficeFormulaFixture},
     {"GnumericBiff5", xlBiff5Format, [](const test::TTempDir& d) { return test::MakeGnumericFixture(d, "excel_biff7"); }},
     {"GnumericBiff8", xlBiff8Format, [](const test::TTempDir& d) { return test::MakeGnumericFixture(d, "excel_biff8"); }},
+    {"GnumericAddinBiff5", xlBiff5Format,
+     [](const test::TTempDir& d) { return test::MakeGnumericAddinFixture(d, "excel_biff7"); }},
+    {"GnumericAddinBiff8", xlBiff8Format,
+     [](const test::TTempDir& d) { return test::MakeGnumericAddinFixture(d, "excel_biff8"); }},
 };
 
 void ExpectLines(const std::set<std::string>& Expected, const std::set<std::string>& Got, const std::string& What) {
   for (const auto& line : Expected) EXPECT_TRUE(Got.count(line)) << What << " lost: " << line;
   for (const auto& line : Got) EXPECT_TRUE(Expected.count(line)) << What << " added: " << line;
+}
+
+// Formula texts by sheet and cell, as our reader rebuilt them.
+std::map<std::string, WideString> FormulaTexts(TXLSWorkbook& Book) {
+  std::map<std::string, WideString> out;
+  IXLSWorkSheets& sheets = Book.GetWorkSheets();
+  for (int s = 1; s <= sheets.Count(); ++s) {
+    IXLSWorksheet& sheet = *sheets.Get(s);
+    TXLSCellHeap& cells = sheet.GetCells();
+    for (int r = cells.GetMinRow(); cells.GetCellCount() > 0 && r <= cells.GetMaxRow(); ++r)
+      for (TXLSCellRef* c = cells.GetFirstRowCell(r); c; c = cells.GetNextRowCell(c))
+        if (c->GetCompiledFormula())
+          out[std::to_string(s) + " " + std::to_string(r) + " " + std::to_string(c->GetCol())] =
+              c->GetFormula(sheet).AsString();
+  }
+  return out;
 }
 
 class WriterRoundTripProducerInterop : public testing::TestWithParam<TProducer> {};
@@ -119,6 +140,8 @@ TEST_P(WriterRoundTripProducerInterop, WrittenBackXlrdSeesTheSameCells) {
   const std::string resaved = dir / "resaved.xls";
   ASSERT_EQ(reread->SaveAs(Utf8ToWide(resaved), GetParam().Format), 1);
   ExpectLines(theirs, test::XlrdLines(dir, resaved), "resaved");
+  // Formulas (shared ones among them) come back with their text.
+  EXPECT_EQ(FormulaTexts(*reread), FormulaTexts(*book));
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, WriterRoundTripProducerInterop, testing::ValuesIn(kProducers),

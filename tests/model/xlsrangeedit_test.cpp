@@ -305,6 +305,24 @@ TEST_F(EditTest, InsertPastTheGridChangesNothing) {
   EXPECT_EQ(F(u"A1"), u"=A1048575");
 }
 
+// Inserted rows (columns) take the formats of the line before them cell by
+// cell; too many such cells are refused before anything moves.
+TEST_F(EditTest, InsertRefusesToFormatTooManyNewCells) {
+  const int bold = Bold();
+  for (int c = 0; c < 300; ++c) sheet._SetXF(0, c, bold);
+  for (int r = 0; r < 300; ++r) sheet._SetXF(r, 0, bold);
+  Set(u"B5", Variant(u"stays"));
+  const int64_t cells = sheet.GetCells().GetCellCount();
+  EXPECT_THROW(WholeRows(sheet, 2, 20000)->Insert(), Exception);
+  EXPECT_THROW(WholeColumns(sheet, 2, 16000)->Insert(), Exception);
+  EXPECT_THROW(R(u"A2", u"KN20000")->Insert(Variant(xlShiftDown)), Exception);
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), cells);
+  EXPECT_EQ(V(u"B5").AsString(), u"stays");
+  WholeRows(sheet, 2, 3)->Insert();  // a few rows still take them
+  EXPECT_EQ(XF(u"KN3"), bold);
+  EXPECT_EQ(V(u"B7").AsString(), u"stays");
+}
+
 TEST_F(EditTest, WholeSheetDeleteEmptiesIt) {
   Set(u"C3", Variant(1.0));
   sheet.GetRowInfoList().SetHeight(5, 30);
