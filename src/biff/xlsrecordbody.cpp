@@ -17,11 +17,25 @@ std::unique_ptr<TXLSBlob> TXLSRecordBody::Copy() const {
   return blob;
 }
 
+namespace {
+
+// The Windows code pages 1250 to 1258 read bytes below 0x80 as ASCII.
+bool HasAsciiLowerHalf(uint32_t CodePage) { return CodePage >= 1250 && CodePage <= 1258; }
+
+bool IsAscii(std::string_view Bytes) {
+  return std::all_of(Bytes.begin(), Bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 WideString TXLSRecordBody::Text8(uint32_t Pos, uint32_t Count, uint32_t CodePage) const {
   if (Pos >= FSize) return {};
-  const uint32_t n = std::min(Count, FSize - Pos);
-  return MultiByteToWideString(std::string_view(reinterpret_cast<const char*>(FData + Pos), n),
-                               EffectiveCodePage(CodePage));
+  const std::string_view bytes(reinterpret_cast<const char*>(FData + Pos), std::min(Count, FSize - Pos));
+  const uint32_t page = EffectiveCodePage(CodePage);
+  // Plain ASCII needs no converter; the text ends at a zero byte either way.
+  const std::string_view text = bytes.substr(0, bytes.find('\0'));
+  if (HasAsciiLowerHalf(page) && IsAscii(text)) return WideString(text.begin(), text.end());
+  return MultiByteToWideString(bytes, page);
 }
 
 WideString TXLSRecordBody::Text16(uint32_t Pos, uint32_t Count) const {

@@ -77,10 +77,14 @@ void TAVLTree::FreeSubtree(TAVLNode* p) {
 
 void TAVLTree::Clear() {
   TAVLNode* root = FRoot;
+  Abandon();
+  FreeSubtree(root);
+}
+
+void TAVLTree::Abandon() noexcept {
   FRoot = FFirst = FLast = FCurNode = nullptr;
   FCurKey = -1;
   FNodeCount = 0;
-  FreeSubtree(root);
 }
 
 TAVLNode* TAVLTree::GetNode(int32_t AKey) {

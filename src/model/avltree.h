@@ -51,6 +51,9 @@ class TAVLTree {
   virtual void NodeCreated(TAVLNode*) {}
   virtual void NodeDeleted(TAVLNode*) {}
   virtual void NodeFree(TAVLNode* ANode) { delete ANode; }
+  // Empties the tree without freeing its nodes, for nodes that go with
+  // memory the tree's owner releases.
+  void Abandon() noexcept;
   TAVLNode* CachedNode() const noexcept { return FCurNode; }
   // Makes ANode (a node of this tree) the cached one without a search.
   void CacheNode(TAVLNode* ANode) noexcept {

@@ -112,7 +112,8 @@ void TXLSCellBlock::ReleaseSlots(TXLSPiecePool& Pool) noexcept {
 
 TXLSCellHeap::TXLSCellHeap(TXLSCellHost& WorkSheet) : FWorkSheet(WorkSheet) {}
 
-TXLSCellHeap::~TXLSCellHeap() { Clear(); }
+// The blocks are trivially destructible pieces of FPieces, which frees them.
+TXLSCellHeap::~TXLSCellHeap() { Abandon(); }
 
 static_assert(sizeof(TXLSCellBlock) <= TXLSPiecePool::kMaxPiece);
 static_assert(std::is_trivially_destructible_v<TXLSCellBlock>, "blocks go with the pool's memory");
