@@ -151,7 +151,10 @@ void TXLSCellBlock::ReleaseSlots(TXLSPiecePool& Pool) noexcept {
 TXLSCellHeap::TXLSCellHeap(TXLSCellHost& WorkSheet) : FWorkSheet(WorkSheet) {}
 
 // The blocks are trivially destructible pieces of FPieces, which frees them.
-TXLSCellHeap::~TXLSCellHeap() { Abandon(); }
+TXLSCellHeap::~TXLSCellHeap() {
+  Abandon();
+  for (uint32_t n = 0; n < FFresh; ++n) Cell(n).~TXLSCellRef();
+}
 
 static_assert(sizeof(TXLSCellBlock) <= TXLSPiecePool::kMaxPiece);
 static_assert(std::is_trivially_destructible_v<TXLSCellBlock>, "blocks go with the pool's memory");
@@ -170,8 +173,10 @@ uint32_t TXLSCellHeap::NewCell(int32_t Row, int32_t Col) {
     n = FFree.back();
     FFree.pop_back();
   } else {
-    if (FFresh == FChunks.size() * kChunkCells) FChunks.push_back(std::make_unique<Chunk>());
-    n = FFresh++;
+    if (FFresh == FChunks.size() * kChunkCells) FChunks.push_back(std::make_unique_for_overwrite<Chunk>());
+    n = FFresh;
+    new (CellRoom(n)) TXLSCellRef();
+    ++FFresh;
   }
   TXLSCellRef& c = Cell(n);
   c.FRow = Row;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "model/avltree.h"
@@ -146,9 +147,14 @@ class TXLSCellHeap : public TAVLTree {
 
  private:
   static constexpr uint32_t kChunkCells = 1024;
-  using Chunk = std::array<TXLSCellRef, kChunkCells>;
+  // Room for kChunkCells cells; a cell is made there when its number is
+  // first handed out, so cells below FFresh are alive.
+  struct Chunk {
+    alignas(TXLSCellRef) std::byte Raw[kChunkCells * sizeof(TXLSCellRef)];
+  };
 
-  TXLSCellRef& Cell(uint32_t n) const { return (*FChunks[n / kChunkCells])[n % kChunkCells]; }
+  void* CellRoom(uint32_t n) const { return FChunks[n / kChunkCells]->Raw + n % kChunkCells * sizeof(TXLSCellRef); }
+  TXLSCellRef& Cell(uint32_t n) const { return *std::launder(static_cast<TXLSCellRef*>(CellRoom(n))); }
   uint32_t NewCell(int32_t Row, int32_t Col);
   // Makes and stores the cell of a free position with format XF.
   TXLSCellRef* CreateValue(int32_t Row, int32_t Col, int32_t XF);

@@ -1,6 +1,7 @@
 #include "model/xlssst.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/xlsblob.h"
 #include "model/xlshash.h"
@@ -14,6 +15,10 @@ std::u16string_view CutToMax(std::u16string_view s) {
   size_t n = TXLSStringTable::MaxTextLength;
   if (s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;  // keep surrogate pairs whole
   return s.substr(0, n);
+}
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ int32_t TXLSStringTable::AddReference(int32_t Index) {
 
 int32_t TXLSStringTable::AddAt(int32_t Hint, std::u16string_view Value) {
   Value = CutToMax(Value);
-  if (InUse(Hint) && At(Hint).Text == Value) return AddReference(Hint);
+  if (InUse(Hint) && SameText(At(Hint).Text, Value)) return AddReference(Hint);
   return Add(Value);
 }
 
