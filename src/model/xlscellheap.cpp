@@ -67,35 +67,72 @@ int TXLSCellBlock::NextSlot(int Slot) const noexcept {
   return above ? std::countr_zero(above) : -1;
 }
 
-uint32_t TXLSCellBlock::CellAt(int Slot) const noexcept { return Numbers()[Rank(Slot)]; }
+uint32_t TXLSCellBlock::CellAt(int Slot) const noexcept {
+  const int rank = Rank(Slot);
+  return FRun ? FInline[0] + static_cast<uint32_t>(rank) : Numbers()[rank];
+}
+
+void TXLSCellBlock::EndRun(TXLSPiecePool& Pool) {
+  const int count = FCnt();
+  const uint32_t first = FInline[0];
+  uint32_t* numbers = FInline;
+  if (count > 2) {
+    const auto capacity = static_cast<uint8_t>(std::max(8u, std::bit_ceil(static_cast<unsigned>(count))));
+    numbers = static_cast<uint32_t*>(Pool.Take(capacity * sizeof(uint32_t)));
+    FSlots = numbers;
+    FCapacity = capacity;
+  }
+  for (int i = 0; i < count; ++i) numbers[i] = first + static_cast<uint32_t>(i);
+  FRun = false;
+}
 
 void TXLSCellBlock::SetCell(int Slot, uint32_t Cell, TXLSPiecePool& Pool) {
+  const uint64_t bit = uint64_t{1} << Slot;
   const int count = FCnt();
+  if (count == 0 || (FRun && FMask < bit && Cell == FInline[0] + static_cast<uint32_t>(count))) {
+    if (count == 0) FInline[0] = Cell;
+    FRun = true;
+    FMask |= bit;
+    return;
+  }
+  if (FRun) EndRun(Pool);
   const int rank = Rank(Slot);
   uint32_t* numbers = Numbers();
   if (count >= 2 && (count == 2 || count == FCapacity)) {
-    const auto capacity = static_cast<uint8_t>(std::bit_ceil(static_cast<unsigned>(count + 1)));
+    const auto capacity = static_cast<uint8_t>(std::max(8u, std::bit_ceil(static_cast<unsigned>(count + 1))));
     auto* grown = static_cast<uint32_t*>(Pool.Take(capacity * sizeof(uint32_t)));
-    std::memcpy(grown, numbers, static_cast<size_t>(count) * sizeof(uint32_t));
+    std::copy_n(numbers, count, grown);
     if (count > 2) Pool.Give(numbers, FCapacity * sizeof(uint32_t));
     numbers = grown;
     FCapacity = capacity;
   }
-  std::memmove(numbers + rank + 1, numbers + rank, static_cast<size_t>(count - rank) * sizeof(uint32_t));
+  std::copy_backward(numbers + rank, numbers + count, numbers + count + 1);
   numbers[rank] = Cell;
   if (count + 1 > 2) FSlots = numbers;
-  FMask |= uint64_t{1} << Slot;
+  FMask |= bit;
 }
 
 uint32_t TXLSCellBlock::DeleteCell(int Slot, TXLSPiecePool& Pool) {
+  const uint64_t bit = uint64_t{1} << Slot;
   const int count = FCnt();
   const int rank = Rank(Slot);
+  if (FRun) {
+    // The first or last number leaves a run as it is.
+    const uint32_t cell = FInline[0] + static_cast<uint32_t>(rank);
+    if (rank == 0 || rank == count - 1) {
+      if (rank == 0) ++FInline[0];
+      FMask &= ~bit;
+      FRun = FMask != 0;
+      return cell;
+    }
+    EndRun(Pool);
+  }
   uint32_t* numbers = Numbers();
   const uint32_t cell = numbers[rank];
-  std::memmove(numbers + rank, numbers + rank + 1, static_cast<size_t>(count - rank - 1) * sizeof(uint32_t));
-  FMask &= ~(uint64_t{1} << Slot);
+  std::copy(numbers + rank + 1, numbers + count, numbers + rank);
+  FMask &= ~bit;
   if (count == 3) {
-    std::memcpy(FInline, numbers, 2 * sizeof(uint32_t));
+    std::copy_n(numbers, 2, FInline);
     Pool.Give(numbers, FCapacity * sizeof(uint32_t));
     FCapacity = 0;
   }
@@ -103,9 +140,10 @@ uint32_t TXLSCellBlock::DeleteCell(int Slot, TXLSPiecePool& Pool) {
 }
 
 void TXLSCellBlock::ReleaseSlots(TXLSPiecePool& Pool) noexcept {
-  if (FCnt() > 2) Pool.Give(FSlots, FCapacity * sizeof(uint32_t));
+  if (!FRun && FCnt() > 2) Pool.Give(FSlots, FCapacity * sizeof(uint32_t));
   FMask = 0;
   FCapacity = 0;
+  FRun = false;
 }
 
 // ---- TXLSCellHeap ----

@@ -49,9 +49,11 @@ class TXLSPiecePool {
 
 // Up to 64 cells of one row: slot s of the block of key k holds the cell of
 // row k shr 8 and column ((k and 255) shl 6) + s. Occupied slots are a bit
-// mask; the cells' pool numbers are kept in slot order, inline for up to two,
-// else in an array from the heap's piece pool whose capacity is a power of
-// two (it grows with the count and is given back when two cells are left).
+// mask. The cells' pool numbers, in slot order, are a run (consecutive
+// numbers from a first one, as a row filled left to right gets them), else
+// kept inline for up to two, else in an array from the heap's piece pool of
+// 8 or more (a power of two; it grows with the count and is given back when
+// two cells are left).
 struct TXLSCellBlock : TAVLNode {
   explicit TXLSCellBlock(int32_t AKey) : TAVLNode(AKey) {}
   TXLSCellBlock(const TXLSCellBlock&) = delete;
@@ -72,14 +74,18 @@ struct TXLSCellBlock : TAVLNode {
 
  private:
   int Rank(int Slot) const noexcept;
+  // The numbers kept one by one (not a run).
   uint32_t* Numbers() noexcept { return FCnt() <= 2 ? FInline : FSlots; }
   const uint32_t* Numbers() const noexcept { return FCnt() <= 2 ? FInline : FSlots; }
+  // Turns a run into numbers kept one by one.
+  void EndRun(TXLSPiecePool& Pool);
 
   union {
-    uint32_t FInline[2];
+    uint32_t FInline[2];  // a run's first number in FInline[0]
     uint32_t* FSlots;
   };
   uint8_t FCapacity = 0;  // of FSlots, in numbers
+  bool FRun = false;
 };
 
 // The heap owns its cells, kept in a pool of its own: a cell's address stays

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
@@ -212,6 +213,36 @@ TEST_F(CellHeapTest, MoveCellCarriesTheCellAndItsFormat) {
   ASSERT_NE(heap.GetValue(9, 0), nullptr);
   EXPECT_EQ(heap.GetValue(9, 0)->GetXFIndex(), 50);
   EXPECT_EQ(host.FRefs.FNegative, 0);
+}
+
+// A row filled left to right, then cut at its ends and in its middle,
+// refilled with reused pool numbers and filled below its first column:
+// every column keeps its own cell.
+TEST_F(CellHeapTest, RowsFilledInOrderKeepTheirCellsThroughEdits) {
+  std::map<int32_t, double> model;
+  auto set = [&](int32_t col) {
+    SetNumber(0, col, col * 10.0);
+    model[col] = col * 10.0;
+  };
+  auto drop = [&](int32_t col) {
+    heap.DeleteValue(0, col);
+    model.erase(col);
+  };
+  for (int32_t col = 4; col < 64; ++col) set(col);
+  const std::function<void()> steps[] = {
+      [&] { drop(63); },  [&] { drop(4); },  [&] { set(63); },  [&] { set(2); },
+      [&] { drop(30); },  [&] { set(30); },  [&] { set(0); },   [&] { drop(2); },
+      [&] { for (int32_t col = 5; col < 62; ++col) drop(col); }, [&] { set(40); },
+      [&] { drop(0); },   [&] { drop(40); }, [&] { drop(62); }, [&] { drop(63); }, [&] { set(7); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    std::vector<std::pair<int32_t, double>> walked;
+    for (TXLSCellRef* c = heap.GetFirstRowCell(0); c; c = heap.GetNextRowCell(c))
+      walked.push_back({c->GetCol(), c->GetDoubleValue()});
+    ASSERT_EQ(walked, (std::vector<std::pair<int32_t, double>>(model.begin(), model.end()))) << "step " << i;
+    for (const auto& [col, value] : model) ASSERT_EQ(heap.GetValue(0, col)->GetDoubleValue(), value) << i;
+  }
 }
 
 TEST_F(CellHeapTest, RandomOperationsMatchAMapModel) {
