@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/xlsbookutil.h"
+#include "model/xlsrowcolrecords.h"
 #include "model/xlsworkbook.h"
 #include "model/xlsworksheet.h"
 
@@ -146,7 +147,7 @@ int TXLSSheetWriter::CheckCellPosition(int Row, int Col) {
 }
 
 int TXLSSheetWriter::CellXF(int XF) const {
-  return std::max(0, FCtx.Book.GetXFList().GetSaveIndex(XF == 0 ? DefaultCellXF : XF) - 1);
+  return SavedXFIndex(FCtx.Book.GetXFList(), XF);
 }
 
 double TXLSSheetWriter::StoredNumber(const TXLSCellRef& Cell) const {
@@ -175,39 +176,6 @@ int TXLSSheetWriter::WriteRecords(TStream& Stream) const {
   return 1;
 }
 
-// The sheet's default row height in twips (DEFAULTROWHEIGHT), which rows
-// without a height of their own have too.
-static uint16_t DefaultRowHeight(TXLSRowInfoList& Rows) {
-  const TXLSRowInfo& def = Rows.GetDefaultRowInfo();
-  return def.FHeightSet ? def.FHeight : 255;
-}
-
-// The ROW record of a row; MaxLevel takes in its outline level.
-static std::unique_ptr<TXLSBlob> RowRecord(TXLSRowInfoList& Rows, int Row, int XF, int& MaxLevel) {
-  const TXLSRowInfo* info = Rows.GetRowInfo(Row);
-  TBiffRecord r(0x0208, 16);
-  r.Word(static_cast<uint16_t>(Row));
-  uint16_t options = 0x0100;
-  if (!info) {
-    r.Word(0).Word(0).Word(DefaultRowHeight(Rows)).Word(0).Word(0).Word(options).Word(15);
-    return r.Finish();
-  }
-  r.Word(static_cast<uint16_t>(std::max(0, std::min(info->FMinCol, kMaxBiffCol))));
-  r.Word(static_cast<uint16_t>(info->FMaxCol < 0 ? 0 : std::min(info->FMaxCol, kMaxBiffCol) + 1));
-  r.Word(info->FHeightSet ? info->FHeight : DefaultRowHeight(Rows)).Word(0).Word(0);
-  if (info->FXFIndexSet) options |= 0x0080;
-  if (info->FHidden) options |= 0x0020;
-  if (info->FHeightSet && !info->FHidden && info->FUnsynced) options |= 0x0040;
-  options |= info->FOutlineLevel & 7;
-  const int level = info->FOutlineLevel & 7;
-  const int prev = Row > 0 ? Rows.GetOrDefaultRowInfo(Row - 1).FOutlineLevel & 7 : level;
-  const int next = Rows.GetOrDefaultRowInfo(Row + 1).FOutlineLevel & 7;
-  if (prev != level || next != level) options |= 0x0010;
-  MaxLevel = std::max(MaxLevel, level);
-  r.Word(options).Word(static_cast<uint16_t>(info->FXFIndexSet ? XF : 15));
-  return r.Finish();
-}
-
 int TXLSSheetWriter::StoreCellRows() {
   TXLSCellHeap& cells = FSheet.GetCells();
   TXLSRowInfoList& rows = FSheet.GetRowInfoList();
@@ -229,8 +197,7 @@ int TXLSSheetWriter::StoreCellRows() {
     FBlock.StartRowBlock(blockStart, FDataBody.TotalSize());
     for (int row = blockStart; row <= blockEnd; ++row) {
       if (!rows.GetRowInfo(row)) continue;
-      const int xf = CellXF(rows.GetRowInfo(row)->FXFIndex);
-      const int r = AddRecord(FDataBody, RowRecord(rows, row, xf, FMaxRowLevel));
+      const int r = AddRecord(FDataBody, GetRowInfoBlob(rows, FCtx.Book.GetXFList(), row, FMaxRowLevel));
       if (r != 1) return r;
     }
     for (int row = blockStart; row <= blockEnd; ++row) {
@@ -484,24 +451,15 @@ int TXLSSheetWriter::StoreString(const WideString& Text) {
 
 int TXLSSheetWriter::StoreColumnInfo() {
   TXLSColumnInfoList& cols = FSheet.GetColumnInfoList();
-  int r = AddRecord(FDataHeader, WordRecord(0x0055, 8));
-  for (int col = cols.FindNextCol(0); r == 1 && col >= 0 && col <= kMaxBiffCol;) {
-    const TXLSColumnInfo& info = *cols.GetColumnInfo(col);
-    int last = col;
-    while (last < kMaxBiffCol && cols.GetColumnInfo(last + 1) && cols.GetColumnInfo(last + 1)->isEqual(&info)) ++last;
-    const int level = info.FOutlineLevel & 7;
-    FMaxColLevel = std::max(FMaxColLevel, level);
-    TBiffRecord rec(0x007D, 12);
-    rec.Word(static_cast<uint16_t>(col)).Word(static_cast<uint16_t>(last == kMaxBiffCol && last > col ? 256 : last));
-    rec.Word(info.FWidth).Word(static_cast<uint16_t>(info.FXFIndex >= 1 ? CellXF(info.FXFIndex) : 0));
-    rec.Word(static_cast<uint16_t>((info.FHidden ? 1 : 0) | 2 | level << 8)).Word(2);
-    r = AddRecord(FDataHeader, rec.Finish());
-    col = last >= kMaxBiffCol ? -1 : cols.FindNextCol(last + 1);
+  int r = AddRecord(FDataHeader, GetDefColWidthBlob());
+  int32_t first = -1, last = -1;
+  for (int32_t from = 0; r == 1 && cols.FindNextColToStore(from, first, last) && first <= kMaxBiffCol; from = last + 1) {
+    last = std::min(last, kMaxBiffCol);
+    r = AddRecord(FDataHeader,
+                  GetColInfoBlob(cols, FCtx.Book.GetXFList(), first, FCtx.FileFormat, last - first + 1, FMaxColLevel));
   }
-  if (r != 1) return r;
-  TBiffRecord height(0x0225, 4);
-  height.Word(0).Word(DefaultRowHeight(FSheet.GetRowInfoList()));
-  return AddRecord(FDataHeader, height.Finish());
+  if (r == 1) r = AddRecord(FDataHeader, GetDefRowInfoBlob(FSheet.GetRowInfoList()));
+  return r;
 }
 
 int TXLSSheetWriter::StorePageBreaks(bool Horizontal) {
@@ -710,8 +668,7 @@ int TXLSSheetWriter::StoreFooterRecords() {
   }
   if (r == 1) r = StorePanes();
   if (r == 1) r = StoreSelection();
-  const uint16_t standard = FSheet.GetColumnInfoList().GetDefaultColInfo().FWidth;
-  if (r == 1 && standard != 2340) r = AddRecord(f, WordRecord(0x0099, standard));
+  if (r == 1) r = AddRecord(f, GetDefColInfoBlob(FSheet.GetColumnInfoList()));  // none for the usual width
   if (r == 1) r = AddRecord(f, BiffCodeName(FCtx, FSheet.GetVBAObjectName()));
   if (r == 1) r = StoreProtection(f, true);
   TBiffRecord eof(ridEOF, 0);

@@ -4,6 +4,7 @@
 
 #include "model/xlsaddress.h"
 #include "model/xlslist2.h"
+#include "model/xlsstylexf.h"
 
 namespace rz {
 
@@ -16,14 +17,26 @@ std::unique_ptr<TXLSBlob> Record(uint16_t Id, uint16_t Size) {
   return blob;
 }
 
-uint16_t SavedXF(const TXLSObjectKeyList& XFs, int32_t XF) {
-  return XF >= 1 ? static_cast<uint16_t>(std::max(XFs.GetSaveIndex(XF) - 1, 0)) : 0;
+// The height of DEFAULTROWHEIGHT, which rows without their own take too.
+uint16_t DefaultRowHeight(TXLSRowInfoList& Rows) {
+  const TXLSRowInfo& def = Rows.GetDefaultRowInfo();
+  return def.FHeightSet ? def.FHeight : 255;
+}
+
+// Whether the previous or the next row has another outline level; the first
+// row has no previous one.
+bool OutlineLevelChanges(const TXLSRowInfoList& Rows, int32_t Index, int32_t Level) {
+  return (Index > 0 && Rows.GetOutlineLevel(Index - 1) != Level) || Rows.GetOutlineLevel(Index + 1) != Level;
 }
 
 }  // namespace
 
+uint16_t SavedXFIndex(const TXLSObjectKeyList& XFs, int32_t XF) {
+  return static_cast<uint16_t>(std::max(XFs.GetSaveIndex(XF == 0 ? DefaultCellXF : XF) - 1, 0));
+}
+
 std::unique_ptr<TXLSBlob> GetColInfoBlob(TXLSColumnInfoList& Cols, const TXLSObjectKeyList& XFs, int32_t Index,
-                                         int32_t, int32_t Count) {
+                                         int32_t, int32_t Count, int32_t& MaxLevel) {
   const TXLSColumnInfo* c = Cols.GetColumnInfo(Index);
   if (!c || Count < 1) return nullptr;
   const int32_t last = Index + Count - 1;
@@ -31,10 +44,11 @@ std::unique_ptr<TXLSBlob> GetColInfoBlob(TXLSColumnInfoList& Cols, const TXLSObj
   blob->AddWord(static_cast<uint16_t>(Index));
   blob->AddWord(static_cast<uint16_t>(Count >= 2 && last == BiffMaxCol ? 256 : last));
   blob->AddWord(c->FWidth);
-  blob->AddWord(SavedXF(XFs, c->FXFIndex));
+  blob->AddWord(c->FXFIndex >= 1 ? SavedXFIndex(XFs, c->FXFIndex) : 0);
   blob->AddWord(static_cast<uint16_t>((c->FHidden ? 1 : 0) | 2 | (c->FOutlineLevel & 7) << 8));
   blob->AddWord(2);
   Cols.NoteOutlineLevel(c->GetOutlineLevel());
+  MaxLevel = std::max<int32_t>(MaxLevel, c->FOutlineLevel & 7);
   return blob;
 }
 
@@ -52,38 +66,37 @@ std::unique_ptr<TXLSBlob> GetDefColWidthBlob() {
   return blob;
 }
 
-std::unique_ptr<TXLSBlob> GetRowInfoBlob(TXLSRowInfoList& Rows, const TXLSObjectKeyList& XFs, int32_t Index) {
+std::unique_ptr<TXLSBlob> GetRowInfoBlob(TXLSRowInfoList& Rows, const TXLSObjectKeyList& XFs, int32_t Index,
+                                         int32_t& MaxLevel) {
   auto blob = Record(0x0208, 16);
   blob->AddWord(static_cast<uint16_t>(Index & 0xFFFF));
   const TXLSRowInfo* r = Rows.GetRowInfo(Index);
   if (!r) {
-    for (uint16_t word : {0, 0, 255, 0, 0, 0x0100, 15}) blob->AddWord(word);
+    const uint16_t words[] = {0, 0, DefaultRowHeight(Rows), 0, 0, 0x0100, 15};
+    for (uint16_t word : words) blob->AddWord(word);
     return blob;
   }
-  const bool hasCells = r->FMinCol >= 0 && r->FMaxCol >= 0;
-  blob->AddWord(static_cast<uint16_t>(hasCells ? std::min(r->FMinCol, 0xFFFF) : 0));
-  blob->AddWord(static_cast<uint16_t>(hasCells ? std::min(r->FMaxCol, BiffMaxCol) + 1 : 0));
-  blob->AddWord(r->FHeightSet ? r->FHeight : 255);
+  blob->AddWord(static_cast<uint16_t>(std::clamp(r->FMinCol, 0, BiffMaxCol)));
+  blob->AddWord(static_cast<uint16_t>(r->FMaxCol < 0 ? 0 : std::min(r->FMaxCol, BiffMaxCol) + 1));
+  blob->AddWord(r->FHeightSet ? r->FHeight : DefaultRowHeight(Rows));
   blob->AddWord(0);
   blob->AddWord(0);
-  const int32_t level = r->GetOutlineLevel();
-  const bool levelChanges = Rows.GetOutlineLevel(Index - 1) != level || Rows.GetOutlineLevel(Index + 1) != level;
   uint16_t options = 0x0100 | (r->FOutlineLevel & 7);
   if (r->FXFIndexSet) options |= 0x0080;
   if (r->FHidden) options |= 0x0020;
   if (r->FHeightSet && !r->FHidden && r->FUnsynced) options |= 0x0040;
-  if (levelChanges) options |= 0x0010;
+  if (OutlineLevelChanges(Rows, Index, r->GetOutlineLevel())) options |= 0x0010;
   blob->AddWord(options);
-  blob->AddWord(r->FXFIndexSet ? SavedXF(XFs, r->FXFIndex) : 15);
-  Rows.NoteOutlineLevel(level);
+  blob->AddWord(r->FXFIndexSet ? SavedXFIndex(XFs, r->FXFIndex) : 15);
+  Rows.NoteOutlineLevel(r->GetOutlineLevel());
+  MaxLevel = std::max<int32_t>(MaxLevel, r->FOutlineLevel & 7);
   return blob;
 }
 
 std::unique_ptr<TXLSBlob> GetDefRowInfoBlob(TXLSRowInfoList& Rows) {
-  const TXLSRowInfo& def = Rows.GetDefaultRowInfo();
   auto blob = Record(0x0225, 4);
   blob->AddWord(0);
-  blob->AddWord(def.FHeightSet ? def.FHeight : 255);
+  blob->AddWord(DefaultRowHeight(Rows));
   return blob;
 }
 
