@@ -95,9 +95,9 @@ TEST_P(BiffGlobals, GlobalsOrderAndBoundSheetOffsets) {
   }
 }
 
-TEST_P(BiffGlobals, ExtSstOffsetsPointIntoTheSst) {
-  const int ff = GetParam();
-  if (ff == 1) GTEST_SKIP() << "BIFF5 has no shared strings";
+// Only BIFF8 has shared strings.
+TEST(BiffSharedStrings, ExtSstOffsetsPointIntoTheSst) {
+  const int ff = 2;
   IXLSWorkBook book = BookWithSheets(1);
   IXLSWorksheet& s1 = *book->GetWorkSheets().Get(1);
   for (int i = 0; i < 2000; ++i) test::SetCell(s1, i, 1, Variant(Utf8ToWide("string number " + std::to_string(i))));
