@@ -38,8 +38,10 @@ wb.save(sys.argv[1])
 const std::string& BookFile() {
   static const std::string path = [] {
     if (access(kPython, X_OK) != 0) return std::string();
-    const std::string dir = (std::filesystem::temp_directory_path() / "rz_xlsread_bench").string();
+    const std::string dir = (std::filesystem::temp_directory_path() / ("rz_xlsread_bench_" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
+    static const std::string removeAtExit = dir;
+    std::atexit([] { std::filesystem::remove_all(removeAtExit); });
     const std::string script = dir + "/make.py", file = dir + "/cells.xls";
     char text[sizeof kMakeScript + 32];
     std::snprintf(text, sizeof text, kMakeScript, kRows, kCols);
