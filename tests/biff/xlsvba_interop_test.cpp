@@ -42,6 +42,17 @@ std::vector<std::string> Lines(const std::string& Text) {
   return lines;
 }
 
+// The sorted output lines of a Python script run on the kept workbook of
+// FileFormat.
+std::vector<std::string> ScriptLinesOnKept(const char* Script, int FileFormat) {
+  test::TTempDir dir;
+  const std::string file = SaveKept(dir, FileFormat);
+  const auto r = test::RunTool({kPython, "-c", Script, file}, dir / "err.txt");
+  const auto err = test::ReadFileBytes(dir / "err.txt");
+  EXPECT_EQ(r.Status, 0) << std::string(err.begin(), err.end());
+  return Lines(r.Output);
+}
+
 TEST(VBAInterop, OlefileListsTheKeptTreeAndBytes) {
   ASSERT_TRUE(test::HaveProgram(kPython));
   const char* script = R"(
@@ -57,16 +68,11 @@ for entry in ole.listdir(streams=True, storages=True):
 ole.close()
 )";
   for (const int format : {1, 2}) {
-    test::TTempDir dir;
-    const std::string file = SaveKept(dir, format);
-    const auto r = test::RunTool({kPython, "-c", script, file}, dir / "err.txt");
-    const auto err = test::ReadFileBytes(dir / "err.txt");
-    ASSERT_EQ(r.Status, 0) << std::string(err.begin(), err.end());
     std::vector<std::string> expected;
     for (const auto& [key, bytes] : test::ItemsListing(test::SampleKeptItems(format)))
       expected.push_back(key[0] == 'd' ? key : key + " " + Hex(bytes));
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Lines(r.Output), expected) << "format " << format;
+    EXPECT_EQ(ScriptLinesOnKept(script, format), expected) << "format " << format;
   }
 }
 
@@ -80,14 +86,8 @@ for sheet in book.sheets():
 data = book.sheet_by_index(0)
 print("cells", data.cell_value(0, 0), data.cell_value(1, 0))
 )";
-  for (const int format : {1, 2}) {
-    test::TTempDir dir;
-    const std::string file = SaveKept(dir, format);
-    const auto r = test::RunTool({kPython, "-c", script, file}, dir / "err.txt");
-    const auto err = test::ReadFileBytes(dir / "err.txt");
-    ASSERT_EQ(r.Status, 0) << std::string(err.begin(), err.end());
-    EXPECT_EQ(Lines(r.Output), Lines("sheet Data 2 1\nsheet Sheet2 0 0\ncells 42.0 macro\n")) << "format " << format;
-  }
+  for (const int format : {1, 2})
+    EXPECT_EQ(ScriptLinesOnKept(script, format), Lines("sheet Data 2 1\nsheet Sheet2 0 0\ncells 42.0 macro\n")) << "format " << format;
 }
 
 }  // namespace
