@@ -32,6 +32,11 @@ void AddText16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Add16(b, c);
 }
 
+Bytes Cat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Bytes Words(std::initializer_list<uint16_t> words) {
   Bytes b;
   for (uint16_t w : words) Add16(b, w);
@@ -171,6 +176,35 @@ TEST_F(XLSReadTest, MacroSheetsAndEmbeddedChartsDoNotDisturbSheets) {
   EXPECT_DOUBLE_EQ(Value(0, 1).AsDouble(), 2);
   EXPECT_EQ(Sheet(2).GetName(), u"Two");
   EXPECT_DOUBLE_EQ(Sheet(2).GetCells().GetValue(0, 0)->GetValue(Sheet(2)).AsDouble(), 3);
+}
+
+// Shapes, their texts and notes belong to the sheet's drawing; a sheet that
+// holds them (a rectangle, a text box, a note, truncated ones too) still
+// loads with its cells. BIFF5 notes carry their text, continued in further
+// NOTE records with row 0xFFFF.
+TEST_F(XLSReadTest, DrawingsShapesTextsAndNotesDoNotStopTheLoad) {
+  const TRecord drawing{0x00EC, Words({0x000F, 0xF002, 8, 0, 1, 0, 0x0400, 0})};
+  const TRecord rectangle{0x005D, Words({0x0015, 18, 2, 1, 0x6011, 0, 0, 0, 0, 0, 0, 0, 0})};
+  const TRecord textBox{0x01B6, Words({0x0212, 0, 0, 0, 0, 3, 16, 0, 0})};
+  const TRecord text{0x003C, Bytes{0, 'a', 'b', 'c'}};
+  struct Case {
+    uint16_t Version;
+    std::vector<TRecord> Shapes;
+  } cases[] = {
+      {0x0600, {drawing, rectangle, textBox, text, {0x001C, Words({0, 0, 0x0002, 1, 0})}}},
+      {0x0600, {{0x00EC, Bytes{0x0F}}, {0x005D, Bytes{0x15}}, {0x01B6, {}}, {0x001C, Bytes{1}}}},
+      {0x0500, {{0x001C, Cat(Words({0, 0, 5}), Bytes{'h', 'e', 'l', 'l', 'o'})},
+                {0x001C, Cat(Words({0xFFFF, 0, 3}), Bytes{' ', 'm', 'e'})},
+                {0x005D, Bytes{1, 0, 0, 0, 6, 0}}}},
+  };
+  for (const Case& c : cases) {
+    Book = MakeXLS<TXLSWorkbook>();
+    std::vector<TRecord> cells = c.Shapes;
+    cells.push_back(Number(4, 1, 8.25));
+    ASSERT_EQ(Load(OneSheet({}, cells, c.Version)), 1) << "version " << c.Version;
+    EXPECT_DOUBLE_EQ(Value(4, 1).AsDouble(), 8.25);
+    EXPECT_EQ(Sheet().GetCells().GetCellCount(), 1);
+  }
 }
 
 TEST(XLSReadRK, DecodesIntegersAndDoubles) {
