@@ -1,6 +1,7 @@
 #include "model/xlsrangeedit.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "formula/xlscalc.h"
@@ -303,6 +304,21 @@ void KeepVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To)
   }
 }
 
+// Refuses a delete whose KeepVacatedFormats could give more than
+// XLSMaxCellsAtOnce empty positions a format of their own.
+void CheckVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To) {
+  const TXLSArea vacated = E.Band(From, To);
+  std::map<int, int64_t> colsOfXF;
+  for (int c = vacated.FirstCol; c <= vacated.LastCol; ++c) ++colsOfXF[Ws.GetColumnXFIndex(c)];
+  const int64_t width = int64_t{vacated.LastCol} - vacated.FirstCol + 1;
+  int64_t count = 0;
+  for (int r : AttributeEntries(Ws, true, std::max(vacated.FirstRow, 0), vacated.LastRow)) {
+    const int rowXF = Ws.GetRowXFIndex(r);
+    if (E.Down == (rowXF > 0)) count += width - colsOfXF[E.Down ? rowXF : DefaultXFIndex];
+  }
+  if (count > XLSMaxCellsAtOnce) RefuseCellCount(E.A, u"delete", count);
+}
+
 // The new rows (columns) take, position by position, the formats that the
 // line before them shows: refused before anything changes when that could
 // create more than XLSMaxCellsAtOnce cells. On whole rows (columns) only
@@ -337,9 +353,10 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const TUsedArea used = UsedArea(Ws);
   const int n = E.Count(), last = E.LastUsed(used);
   if (used.Any && last >= E.Start()) {
-    const int end = std::min(E.End(), last);
+    const int end = std::min(E.End(), last), vacated = std::max(E.Start(), last - n + 1);
     const TXLSArea block = E.Band(E.Start(), end);
     if (last > end) E.CheckShift(Ws, end + 1, last, -n, u"delete");
+    if (!E.Whole) CheckVacatedFormats(Ws, E, vacated, last);
     BreakMergedAreas(Ws, block);
     TXLSCellHeap& heap = Ws.GetCells();
     for (const TCellPos& p : CellsIn(Ws, block)) heap.DeleteValue(p.Row, p.Col);
@@ -348,7 +365,7 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
       BreakMergedAreas(Ws, E.Band(end + 1, last));
       E.Shift(Ws, end + 1, last, -n);
     }
-    if (!E.Whole) KeepVacatedFormats(Ws, E, std::max(E.Start(), last - n + 1), last);
+    if (!E.Whole) KeepVacatedFormats(Ws, E, vacated, last);
   }
   E.ShiftFormulasBy(Ws, -n);
 }
