@@ -1,6 +1,7 @@
 #include "model/xlsrangeedit.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "formula/xlscalc.h"
@@ -86,6 +87,41 @@ std::vector<int> AttributeEntries(IXLSWorksheet& Ws, bool Rows, int First, int L
   return entries;
 }
 
+// The format of an empty position in a row without a format and a column
+// without an entry: the default column entry's.
+int DefaultColumnXF(IXLSWorksheet& Ws) { return Ws.GetColumnInfoList().GetXF(-1); }
+
+// The lines of an area moved by an offset whose empty positions show a
+// format of their own, among the sources and among the targets: formatted
+// rows moving down or up, columns with a format other than the default
+// moving sideways. Sources, ascending, once each.
+std::vector<int> FormattedLinesMoved(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol) {
+  const bool rows = dRow != 0;
+  const int by = rows ? dRow : dCol;
+  const int first = rows ? A.FirstRow : A.FirstCol, last = rows ? A.LastRow : A.LastCol;
+  const int plain = DefaultColumnXF(Ws);
+  std::vector<int> lines;
+  for (int shift : {0, by}) {
+    for (int i : AttributeEntries(Ws, rows, std::max(first + shift, 0), last + shift)) {
+      const int source = i - shift;
+      const bool formatted = rows ? Ws.GetRowXFIndex(i) > 0 : Ws.GetColumnXFIndex(i) != plain;
+      if (formatted && source >= first && source <= last) lines.push_back(source);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return lines;
+}
+
+// Refuses, naming Edited, a move of A by the offset that would carry more
+// than XLSMaxCellsAtOnce empty positions of formatted lines.
+void CheckFormattedLinesMoved(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, const TXLSArea& Edited,
+                              const WideString& Operation) {
+  const int64_t length = dRow != 0 ? int64_t{A.LastCol} - A.FirstCol + 1 : int64_t{A.LastRow} - A.FirstRow + 1;
+  const int64_t count = static_cast<int64_t>(FormattedLinesMoved(Ws, A, dRow, dCol).size()) * length;
+  if (count > XLSMaxCellsAtOnce) RefuseCellCount(Edited, Operation, count);
+}
+
 // Moves the existing cells of an area by an offset, walking from the far end
 // so that no cell lands on one still to be moved. Formulas are shifted
 // separately, for the whole sheet.
@@ -99,20 +135,13 @@ void ShiftCells(IXLSWorksheet& Ws, const TXLSArea& A, int dRow, int dCol, bool K
     const auto addEmpty = [&](int r, int c) {
       if (!heap.GetValue(r, c)) cells.push_back({r, c});
     };
-    // Formatted lines among the sources and among the targets.
-    const int by = dRow != 0 ? dRow : dCol;
-    const int first = dRow != 0 ? A.FirstRow : A.FirstCol, last = dRow != 0 ? A.LastRow : A.LastCol;
-    for (int shift : {0, by}) {
-      for (int i : AttributeEntries(Ws, dRow != 0, std::max(first + shift, 0), last + shift)) {
-        const int source = i - shift;
-        if (source < first || source > last) continue;
-        if (dRow != 0 && Ws.GetRowXFIndex(i) > 0)
-          for (int c = A.FirstCol; c <= A.LastCol; ++c) addEmpty(source, c);
-        if (dRow == 0)
-          for (int r = A.FirstRow; r <= A.LastRow; ++r) addEmpty(r, source);
-      }
+    for (int source : FormattedLinesMoved(Ws, A, dRow, dCol)) {
+      if (dRow != 0)
+        for (int c = A.FirstCol; c <= A.LastCol; ++c) addEmpty(source, c);
+      else
+        for (int r = A.FirstRow; r <= A.LastRow; ++r) addEmpty(r, source);
     }
-    const auto before = [](const TCellPos& a, const TCellPos& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
+  const auto before = [](const TCellPos& a, const TCellPos& b) { return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col; };
     const auto same = [](const TCellPos& a, const TCellPos& b) { return a.Row == b.Row && a.Col == b.Col; };
     std::sort(cells.begin(), cells.end(), before);
     cells.erase(std::unique(cells.begin(), cells.end(), same), cells.end());
@@ -240,6 +269,10 @@ struct TAxisEdit {
     if (Down) return TXLSArea{From, Whole ? 0 : A.FirstCol, To, Whole ? XLSMaxCol : A.LastCol};
     return TXLSArea{Whole ? 0 : A.FirstRow, From, Whole ? XLSMaxRow : A.LastRow, To};
   }
+  // Refuses a Shift that would carry too many empty formatted positions.
+  void CheckShift(IXLSWorksheet& Ws, int From, int To, int By, const WideString& Operation) const {
+    if (!Whole) CheckFormattedLinesMoved(Ws, Band(From, To), Down ? By : 0, Down ? 0 : By, A, Operation);
+  }
   void Shift(IXLSWorksheet& Ws, int From, int To, int By) const {
     ShiftCells(Ws, Band(From, To), Down ? By : 0, Down ? 0 : By, !Whole);
     if (Whole) MoveAttributes(Ws, Down, From, To, By);
@@ -271,6 +304,21 @@ void KeepVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To)
   }
 }
 
+// Refuses a delete whose KeepVacatedFormats could give more than
+// XLSMaxCellsAtOnce empty positions a format of their own.
+void CheckVacatedFormats(IXLSWorksheet& Ws, const TAxisEdit& E, int From, int To) {
+  const TXLSArea vacated = E.Band(From, To);
+  std::map<int, int64_t> colsOfXF;
+  for (int c = vacated.FirstCol; c <= vacated.LastCol; ++c) ++colsOfXF[Ws.GetColumnXFIndex(c)];
+  const int64_t width = int64_t{vacated.LastCol} - vacated.FirstCol + 1;
+  int64_t count = 0;
+  for (int r : AttributeEntries(Ws, true, std::max(vacated.FirstRow, 0), vacated.LastRow)) {
+    const int rowXF = Ws.GetRowXFIndex(r);
+    if (E.Down == (rowXF > 0)) count += width - colsOfXF[E.Down ? rowXF : DefaultXFIndex];
+  }
+  if (count > XLSMaxCellsAtOnce) RefuseCellCount(E.A, u"delete", count);
+}
+
 // The new rows (columns) take, position by position, the formats that the
 // line before them shows: refused before anything changes when that could
 // create more than XLSMaxCellsAtOnce cells. On whole rows (columns) only
@@ -288,6 +336,7 @@ bool InsertAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const bool cellsMove = used.Any && last >= E.Start();
   if (cellsMove && last + n > E.Limit()) return false;
   if (used.Any && last + 1 >= E.Start()) {
+    if (cellsMove) E.CheckShift(Ws, E.Start(), last, n, u"insert");
     if (E.Start() > 0) CheckFillFromNeighbour(Ws, E);
     BreakMergedAreas(Ws, E.Band(E.Start(), E.End()));
     if (cellsMove) E.Shift(Ws, E.Start(), last, n);
@@ -304,8 +353,10 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
   const TUsedArea used = UsedArea(Ws);
   const int n = E.Count(), last = E.LastUsed(used);
   if (used.Any && last >= E.Start()) {
-    const int end = std::min(E.End(), last);
+    const int end = std::min(E.End(), last), vacated = std::max(E.Start(), last - n + 1);
     const TXLSArea block = E.Band(E.Start(), end);
+    if (last > end) E.CheckShift(Ws, end + 1, last, -n, u"delete");
+    if (!E.Whole) CheckVacatedFormats(Ws, E, vacated, last);
     BreakMergedAreas(Ws, block);
     TXLSCellHeap& heap = Ws.GetCells();
     for (const TCellPos& p : CellsIn(Ws, block)) heap.DeleteValue(p.Row, p.Col);
@@ -314,7 +365,7 @@ void DeleteAlong(IXLSWorksheet& Ws, const TAxisEdit& E) {
       BreakMergedAreas(Ws, E.Band(end + 1, last));
       E.Shift(Ws, end + 1, last, -n);
     }
-    if (!E.Whole) KeepVacatedFormats(Ws, E, std::max(E.Start(), last - n + 1), last);
+    if (!E.Whole) KeepVacatedFormats(Ws, E, vacated, last);
   }
   E.ShiftFormulasBy(Ws, -n);
 }
@@ -538,10 +589,6 @@ void TXLSCellCopier::CopyNumberFormat(int SrcRow, int SrcCol, int DstRow, int Ds
 // ---- blocks ----
 
 namespace {
-
-// The format of an empty position in a row without a format and a column
-// without an entry: the default column entry's.
-int DefaultColumnXF(IXLSWorksheet& Ws) { return Ws.GetColumnInfoList().GetXF(-1); }
 
 // The rows with a row format and the columns with a format other than the
 // default of an area: outside them an empty position shows the default.

@@ -97,6 +97,11 @@ void PasteArea(IXLSWorksheet& Source, const TXLSArea& Src, IXLSWorksheet& Dest, 
 // Insert: false when the used cells would be pushed past the grid (nothing
 // changes then). Raises, changing nothing, when the new cells would take the
 // formats of the line before them in more than XLSMaxCellsAtOnce cells.
+// Insert and delete of a block raise, changing nothing, when the cells they
+// shift would carry more than XLSMaxCellsAtOnce empty positions of formatted
+// rows (shifting down or up) or columns (sideways) along; a block delete
+// also when more than that many positions it empties would need a format of
+// their own.
 bool InsertArea(IXLSWorksheet& Sheet, const TXLSArea& Area, const Variant& Shift);
 void DeleteArea(IXLSWorksheet& Sheet, const TXLSArea& Area, const Variant& Shift);
 

@@ -323,6 +323,51 @@ TEST_F(EditTest, InsertRefusesToFormatTooManyNewCells) {
   EXPECT_EQ(V(u"B7").AsString(), u"stays");
 }
 
+// A block shifted sideways carries the empty positions of formatted columns
+// along, so that they keep their format; columns that only have a width
+// show the default format and are not walked. Too many such positions are
+// refused before anything moves.
+TEST_F(EditTest, SidewaysBlockShiftsWalkOnlyFormattedColumns) {
+  for (int c = 1; c <= 8; ++c) sheet.GetColumnInfoList().SetWidth(c, 20);
+  Set(u"C3", Variant(u"moves"));
+  const auto insert = [&] { R(u"A1", u"A1048575")->Insert(Variant(xlShiftToRight)); };
+  const auto remove = [&] { R(u"A1", u"A1048575")->Delete(Variant(xlShiftToLeft)); };
+  insert();
+  EXPECT_EQ(V(u"D3").AsString(), u"moves");
+  remove();
+  EXPECT_EQ(V(u"C3").AsString(), u"moves");
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), 1);
+
+  const int bold = Bold();
+  for (int c = 1; c <= 8; ++c) sheet.GetColumnInfoList().SetXF(c, bold);
+  EXPECT_THROW(insert(), Exception);
+  EXPECT_THROW(remove(), Exception);
+  EXPECT_EQ(V(u"C3").AsString(), u"moves");
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), 1);
+  R(u"A1", u"A1000")->Insert(Variant(xlShiftToRight));  // a short block still carries them
+  EXPECT_EQ(V(u"D3").AsString(), u"moves");
+  EXPECT_EQ(XF(u"D999"), bold);
+}
+
+// A block deleted sideways leaves its far columns empty: there the rows with
+// an entry but no format show the default, not a column's format, through
+// cells of their own. Too many such cells are refused before anything goes.
+TEST_F(EditTest, SidewaysBlockDeleteRefusesToFormatTooManyVacatedCells) {
+  for (int r = 0; r < 600000; ++r) sheet.GetRowInfoList().SetHeight(r, 20);
+  const int bold = Bold();
+  for (int c = 1; c <= 8; ++c) sheet.GetColumnInfoList().SetXF(c, bold);
+  Set(u"A3", Variant(u"stays"));
+  Set(u"C3", Variant(u"goes"));
+  EXPECT_THROW(R(u"B1", u"I1048575")->Delete(Variant(xlShiftToLeft)), Exception);
+  EXPECT_EQ(V(u"C3").AsString(), u"goes");
+  EXPECT_EQ(sheet.GetCells().GetCellCount(), 2);
+  R(u"B1", u"I1000")->Delete(Variant(xlShiftToLeft));  // a short block still takes them
+  EXPECT_TRUE(V(u"C3").IsNull());
+  EXPECT_EQ(V(u"A3").AsString(), u"stays");
+  EXPECT_EQ(XF(u"C999"), DefaultXFIndex);
+  EXPECT_EQ(XF(u"C1001"), bold);
+}
+
 TEST_F(EditTest, WholeSheetDeleteEmptiesIt) {
   Set(u"C3", Variant(1.0));
   sheet.GetRowInfoList().SetHeight(5, 30);
