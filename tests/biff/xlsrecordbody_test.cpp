@@ -25,6 +25,9 @@ TEST(XLSRecordBody, Text8DecodesInTheCodePage) {
       {"cut at the end of the body", "abcdef", 4, 10, 1252, u"ef"},
       {"position past the body", "ab", 5, 1, 1252, u""},
       {"US-ASCII", "Az", 0, 2, 367, u"Az"},
+      {"ASCII, then a byte above it, in 1250", "S\x8A", 0, 2, 1250, u"S\u0160"},
+      {"a byte above ASCII in 1258", "\x80", 0, 1, 1258, u"\u20AC"},
+      {"ASCII in 1251", "ok", 0, 2, 1251, u"ok"},
   };
   for (const auto& c : cases) {
     const TXLSRecordBody body(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<uint32_t>(c.bytes.size()));
