@@ -11,7 +11,8 @@
 #include "model/xlssst.h"
 #include "formula/xlscalc.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// The header's macros do nothing in a build without the address sanitizer.
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
 #else
 #define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
