@@ -11,6 +11,13 @@
 #include "model/xlssst.h"
 #include "formula/xlscalc.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace rz {
 
 static_assert(sizeof(TXLSCellRef) <= 32, "a numeric cell must stay within 32 bytes");
@@ -21,9 +28,16 @@ size_t TXLSPiecePool::SizeClass(size_t Bytes) noexcept {
   return static_cast<size_t>(std::countr_zero(std::bit_ceil(std::max<size_t>(Bytes, 16)))) - 4;
 }
 
+// Pieces given back are poisoned for the address sanitizer, so that a
+// block or number array used after it went is caught as with the allocator.
+TXLSPiecePool::~TXLSPiecePool() {
+  for (const auto& chunk : FChunks) ASAN_UNPOISON_MEMORY_REGION(chunk.get(), kChunkBytes);
+}
+
 void* TXLSPiecePool::Take(size_t Bytes) {
   const size_t cls = SizeClass(Bytes);
   if (void* piece = FFree[cls]) {
+    ASAN_UNPOISON_MEMORY_REGION(piece, size_t{16} << cls);
     std::memcpy(&FFree[cls], piece, sizeof(void*));
     return piece;
   }
@@ -41,6 +55,7 @@ void TXLSPiecePool::Give(void* Piece, size_t Bytes) noexcept {
   const size_t cls = SizeClass(Bytes);
   std::memcpy(Piece, &FFree[cls], sizeof(void*));
   FFree[cls] = Piece;
+  ASAN_POISON_MEMORY_REGION(Piece, size_t{16} << cls);
 }
 
 // ---- TXLSCellBlock ----

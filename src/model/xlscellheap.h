@@ -31,6 +31,7 @@ class TXLSPiecePool {
   static constexpr size_t kMaxPiece = 256;
 
   TXLSPiecePool() = default;
+  ~TXLSPiecePool();
   TXLSPiecePool(const TXLSPiecePool&) = delete;
   TXLSPiecePool& operator=(const TXLSPiecePool&) = delete;
 

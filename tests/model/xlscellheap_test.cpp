@@ -24,6 +24,7 @@ class CellHeapTest : public ::testing::Test {
     return cells;
   }
   void SetNumber(int32_t row, int32_t col, double v) { heap.GetOrCreateValue(row, col)->SetValue(host, Variant(v)); }
+  void RandomOperations(std::map<Pos, double>& model, uint32_t seed);
 };
 
 TEST_F(CellHeapTest, BlocksHold64ColumnsOfOneRow) {
@@ -245,9 +246,10 @@ TEST_F(CellHeapTest, RowsFilledInOrderKeepTheirCellsThroughEdits) {
   }
 }
 
-TEST_F(CellHeapTest, RandomOperationsMatchAMapModel) {
-  std::map<Pos, double> model;
-  std::mt19937 rng(99);
+// Random sets, deletions and moves over the rows and columns of two blocks
+// at each end of a row, checked against the model now and then.
+void CellHeapTest::RandomOperations(std::map<Pos, double>& model, uint32_t seed) {
+  std::mt19937 rng(seed);
   auto randomPos = [&]() -> Pos {
     const auto row = static_cast<int32_t>(rng() % 40);
     const auto col = static_cast<int32_t>(rng() % 2 ? rng() % 140 : 16300 + rng() % 84);
@@ -318,6 +320,28 @@ TEST_F(CellHeapTest, RandomOperationsMatchAMapModel) {
   }
   EXPECT_EQ(host.FRefs.FNegative, 0);
   EXPECT_EQ(host.FRefs.Count(15), static_cast<int>(model.size()));
+}
+
+TEST_F(CellHeapTest, RandomOperationsMatchAMapModel) {
+  std::map<Pos, double> model;
+  RandomOperations(model, 99);
+}
+
+// Rows filled left to right first, as a load fills them (blocks whose cells
+// have consecutive numbers), then edited at random.
+TEST_F(CellHeapTest, RandomOperationsOnRowsFilledInOrderMatchAMapModel) {
+  std::map<Pos, double> model;
+  for (int32_t row = 0; row < 40; ++row) {
+    for (int32_t col = 0; col < 140; ++col) {
+      SetNumber(row, col, -row * 1000.0 - col);
+      model[{row, col}] = -row * 1000.0 - col;
+    }
+    for (int32_t col = 16300; col < 16384; col += 1 + row % 3) {
+      SetNumber(row, col, col + 0.5);
+      model[{row, col}] = col + 0.5;
+    }
+  }
+  RandomOperations(model, 7);
 }
 
 }  // namespace
