@@ -79,19 +79,30 @@ int TXLSFileStorage::Load(const TCFStorage& Parent) {
 }
 
 int TXLSFileStorage::LoadFolder(const TCFStorage& Storage) {
+  uint64_t budget = Storage.DocumentSize();
+  return LoadTree(Storage, budget);
+}
+
+int TXLSFileStorage::LoadTree(const TCFStorage& Storage, uint64_t& Budget) {
   for (const TCFElementInfo& element : Storage.EnumElements()) {
-    std::unique_ptr<TXLSFileItem> child;
     if (element.Type == TCFElementType::Storage) {
       if (FDepth >= kMaxStorageDepth) return -1;
-      child.reset(new TXLSFileStorage(element.Name, FDepth + 1));
+      const TCFStorage sub = Storage.OpenStorage(element.Name);
+      if (!sub) return -1;
+      auto child = std::unique_ptr<TXLSFileStorage>(new TXLSFileStorage(element.Name, FDepth + 1));
+      TXLSFileStorage& loading = *child;
+      FChild.push_back(std::move(child));
+      const int result = loading.LoadTree(sub, Budget);
+      if (result != 1) return result;
     } else {
-      if (element.Size > std::numeric_limits<uint32_t>::max()) return -1;
-      child = std::make_unique<TXLSFileStream>(element.Name, static_cast<uint32_t>(element.Size));
+      if (element.Size > std::numeric_limits<uint32_t>::max() || element.Size > Budget) return -1;
+      Budget -= element.Size;
+      auto child = std::make_unique<TXLSFileStream>(element.Name, static_cast<uint32_t>(element.Size));
+      TXLSFileStream& loading = *child;
+      FChild.push_back(std::move(child));
+      const int result = loading.Load(Storage);
+      if (result != 1) return result;
     }
-    TXLSFileItem& loading = *child;
-    FChild.push_back(std::move(child));
-    const int result = loading.Load(Storage);
-    if (result != 1) return result;
   }
   return 1;
 }

@@ -63,7 +63,9 @@ class TXLSFileStorage : public TXLSFileItem {
   int Load(const TCFStorage& Parent) override;
   // Loads every element of Storage as a child, in the storage's order; the
   // first child that fails to load ends the walk with -1, and so does a
-  // storage nested more than 32 levels below this one.
+  // storage nested more than 32 levels below this one or a tree whose
+  // streams hold more bytes than the whole document (streams sharing
+  // sectors).
   int LoadFolder(const TCFStorage& Storage);
   // Creates the storage of this name in Parent and writes the children into
   // it in order, stopping at the first failure.
@@ -78,6 +80,8 @@ class TXLSFileStorage : public TXLSFileItem {
 
  private:
   TXLSFileStorage(WideString Name, int Depth);
+  // LoadFolder with the bytes the tree's streams may still take.
+  int LoadTree(const TCFStorage& Storage, uint64_t& Budget);
 
   std::vector<std::unique_ptr<TXLSFileItem>> FChild;
   int FDepth;  // storages above this one in the loaded tree

@@ -714,6 +714,14 @@ std::vector<TCFElementInfo> TCFStorage::EnumElements() const {
   return list;
 }
 
+uint64_t TCFStorage::DocumentSize() const {
+  if (!FDoc) return 0;
+  if (FDoc->ReadOnly) return FDoc->Image.size();
+  uint64_t total = 0;
+  for (const TCFEntry& e : FDoc->Entries) total += e.Data.size();
+  return total;
+}
+
 std::unique_ptr<TCFStream> TCFStorage::OpenStream(std::u16string_view Name) const {
   const int32_t child = FDoc ? FDoc->FindChild(FEntry, Name, TCFElementType::Stream) : -1;
   if (child < 0) return nullptr;

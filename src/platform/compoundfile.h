@@ -89,6 +89,10 @@ class TCFStorage {
   // The children in the directory's name order. A stream's size never
   // exceeds what its document's file can hold.
   std::vector<TCFElementInfo> EnumElements() const;
+  // The bytes of the whole document: its file for an opened document, its
+  // streams for a created one. Streams that hold more between them share
+  // sectors (a damaged or hostile file).
+  uint64_t DocumentSize() const;
 
   // The child stream or storage of that name, or none when there is no such
   // element (or it is of the other kind). Opening a damaged stream raises.

@@ -152,6 +152,33 @@ TEST(VBAFileStorage, DeepNestingIsNotKept) {
   }
 }
 
+// Directory entries of a hostile document can all point at one long chain:
+// such a tree would hold more than the document, and is not kept.
+TEST(VBAFileStorage, StreamsSharingSectorsAreNotKept) {
+  std::vector<test::TTreeItem> items{{"P/big", std::string(64 * 1024, 'b')}};
+  for (int i = 0; i < 8; ++i) items.push_back({"P/s" + std::to_string(i), std::string(4096, 's')});
+  auto doc = TCompoundFile::CreateInMemory();
+  test::AddTree(doc.Root(), items);
+  doc.Commit();
+  std::vector<uint8_t> bytes = doc.Bytes();
+  // A directory entry: the UTF-16 name first, the start sector at 116, the size at 120.
+  const auto entryOf = [&bytes](std::u16string_view Name) {
+    std::vector<uint8_t> key;
+    for (char16_t c : Name) key.insert(key.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+    key.insert(key.end(), {0, 0});
+    const auto at = std::search(bytes.begin(), bytes.end(), key.begin(), key.end());
+    EXPECT_NE(at, bytes.end());
+    return static_cast<size_t>(at - bytes.begin());
+  };
+  ASSERT_EQ(TXLSFileStorage(u"P").Load(TCompoundFile::OpenBytes(bytes).Root()), 1);
+  const size_t big = entryOf(u"big");
+  for (int i = 0; i < 8; ++i) {
+    const size_t entry = entryOf(Utf8ToWide("s" + std::to_string(i)));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(big + 116), 8, bytes.begin() + static_cast<std::ptrdiff_t>(entry + 116));
+  }
+  EXPECT_EQ(TXLSFileStorage(u"P").Load(TCompoundFile::OpenBytes(bytes).Root()), -1);
+}
+
 TEST(VBAProject, ReadsCodePageNameAndModules) {
   const auto kept = LoadKept(test::SampleProjectTree("P"), "P");
   TXLSVBAProject project;
