@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ struct TRecord {
   uint16_t Id;
   std::vector<uint8_t> Body;
 };
+
+// A record body of little-endian words, and two bodies joined.
+inline std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
+  std::vector<uint8_t> b;
+  for (uint16_t w : words) b.insert(b.end(), {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)});
+  return b;
+}
+
+inline std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 constexpr uint16_t kBOF = 0x0809, kEOF = 0x000A, kFilePass = 0x002F, kBoundSheet = 0x0085;
 

@@ -14,7 +14,9 @@
 namespace rz {
 namespace {
 
+using test::Cat;
 using test::TRecord;
+using test::Words;
 using Bytes = std::vector<uint8_t>;
 
 void Add16(Bytes& b, uint16_t v) { b.insert(b.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
@@ -32,16 +34,6 @@ void AddText16(Bytes& b, const std::u16string& s) {
   for (char16_t c : s) Add16(b, c);
 }
 
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes Words(std::initializer_list<uint16_t> words) {
-  Bytes b;
-  for (uint16_t w : words) Add16(b, w);
-  return b;
-}
 
 TRecord BOF(uint16_t Type, uint16_t Version = 0x0600) { return {0x0809, Words({Version, Type, 0, 0, 0, 0, 0, 0})}; }
 TRecord EOFRec() { return {0x000A, {}}; }
